@@ -1,0 +1,30 @@
+// Eraser hit tests: whole strokes are hit when the eraser's circles reach
+// their centre line (nib strokes: the nib's reach; outline strokes: half
+// their nominal width, tested on at most ~200 chords).
+#pragma once
+
+#include <span>
+
+#include "quillex/sample.hpp"
+
+namespace quillex {
+
+struct Bounds {
+  double minX;
+  double minY;
+  double maxX;
+  double maxY;
+  bool isFinite() const;
+};
+
+// Bounds over the points with finite x and y; +inf/-inf (empty) without such points.
+Bounds getStrokeCenterlineBounds(std::span<const StrokeSample> points);
+Bounds getEraserPathBounds(std::span<const Point> samples);
+
+// `centerline` is the stroke's centre-line bounds (callers cache them per
+// stroke); `path` the bounds of `samples`.
+bool strokeIntersectsEraserPath(const StrokeView& stroke, const Bounds& centerline, std::span<const Point> samples,
+                                double radius, const Bounds& path);
+bool strokeIntersectsCircle(const StrokeView& stroke, const Bounds& centerline, double x, double y, double radius);
+
+}  // namespace quillex
