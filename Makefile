@@ -1,0 +1,59 @@
+# Quillex: `make run` builds and starts the board, `make test` builds and
+# runs every test. Both install what is missing first.
+
+WASM_CXX := clang++-16
+WASM_FLAGS := --target=wasm32-wasi --sysroot=/usr -isystem /usr/include/wasm32-wasi/c++/v1 \
+  -std=c++20 -O2 -fno-exceptions -mexec-model=reactor -Iengine/include -Wall -Wextra -Werror
+ENGINE_SOURCES := $(wildcard engine/src/*.cpp)
+ENGINE_HEADERS := $(wildcard engine/include/quillex/*.hpp)
+WASM_SOURCES := $(ENGINE_SOURCES) $(wildcard engine/wasm/*.cpp)
+
+.PHONY: all deps engine wasm ui run test bench fuzz format golden clean
+
+all: engine wasm ui
+
+deps:
+	@scripts/install-deps.sh
+
+# Native engine with sanitizers, for the tests.
+engine: deps
+	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUILLEX_SANITIZE=ON >/dev/null
+	@cmake --build build/test -j2
+
+wasm: deps build/wasm/engine.wasm
+
+build/wasm/engine.wasm: $(WASM_SOURCES) $(ENGINE_HEADERS) $(wildcard engine/wasm/*.hpp)
+	@mkdir -p build/wasm ui/public
+	$(WASM_CXX) $(WASM_FLAGS) $(WASM_SOURCES) -o $@ -Wl,--strip-all
+	@cp $@ ui/public/engine.wasm
+
+ui: deps wasm
+	@cd ui && npm run --silent build
+
+run: all
+	@scripts/run.sh
+
+test: all
+	@scripts/test-all.sh
+
+bench: deps wasm
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUILLEX_TESTS=OFF -DQUILLEX_BENCH=ON >/dev/null
+	@cmake --build build/release -j2 --target engine_bench
+	./build/release/engine/engine_bench --benchmark_min_time=0.2
+	cd ui && npm run --silent bench
+
+# Longer fuzzing by hand: make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/fuzz.sh $(FUZZ_SECONDS)
+
+format:
+	clang-format -i engine/include/quillex/*.hpp engine/src/*.cpp engine/wasm/*.cpp engine/wasm/*.hpp \
+	  engine/tests/*.cpp engine/bench/*.cpp engine/fuzz/*.cpp
+
+# Rewrites the expected path texts after an intended change of geometry.
+golden: engine
+	./build/test/engine/engine_tests --gtest_filter='Golden.*' --update-golden
+
+clean:
+	rm -rf build ui/dist ui/public/engine.wasm

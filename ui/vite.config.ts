@@ -1,0 +1,8 @@
+import { defineConfig } from 'vite';
+
+// The page must also run in the desktop host's older Chromium.
+export default defineConfig({
+  base: './',
+  build: { target: 'es2020', outDir: 'dist', emptyOutDir: true },
+  test: { include: ['tests/**/*.test.ts'], environment: 'node' },
+});
