@@ -10,6 +10,7 @@
 #include "quillex/brush.hpp"
 #include "quillex/ink_mode.hpp"
 #include "quillex/path_text.hpp"
+#include "quillex/portable_math.hpp"
 
 // The path text must come out the same as the page's JavaScript drawing of
 // the same stroke, so every formula below keeps the order of its
@@ -35,8 +36,9 @@ double jsMin(double a, double b) { return std::isnan(a) || std::isnan(b) ? kNaN 
 double jsMax(double a, double b) { return std::isnan(a) || std::isnan(b) ? kNaN : std::max(a, b); }
 
 // Math.hypot as the browser computes it: scaled by the larger magnitude, then
-// the square root. std::hypot rounds differently in the last bit, and the
-// scaling keeps huge coordinates from overflowing.
+// the square root. Only exactly rounded operations, so every build agrees
+// with the browser to the last bit (std::hypot does not), and the scaling
+// keeps huge coordinates from overflowing.
 double jsHypot(double x, double y) {
   const double ax = std::fabs(x);
   const double ay = std::fabs(y);
@@ -65,9 +67,10 @@ Point unit(Point a) {
 }
 Point lerp(Point a, Point b, double t) { return add(a, mul(sub(b, a), t)); }
 
+// The portable sine and cosine keep the native and WebAssembly builds in step.
 Point rotate(Point p, Point centre, double angle) {
-  const double s = std::sin(angle);
-  const double c = std::cos(angle);
+  const double s = math::sin(angle);
+  const double c = math::cos(angle);
   const double dx = p.x - centre.x;
   const double dy = p.y - centre.y;
   return {dx * c - dy * s + centre.x, dx * s + dy * c + centre.y};
