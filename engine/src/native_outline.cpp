@@ -6,14 +6,16 @@
 #include <numbers>
 
 #include "quillex/path_text.hpp"
+#include "quillex/portable_math.hpp"
 
 namespace quillex {
 namespace {
 
-// The page draws the same strokes in JavaScript, and both must produce the
-// same path text digit for digit. The helpers below therefore behave like
-// the browser's Math functions, including NaN and signed zeros, and every
-// formula keeps the operation order of the page.
+// The path text is written unrounded, so every last bit shows. Formulas keep
+// the operation order of the page's JavaScript; max, min and hypot below
+// behave exactly like the browser's Math functions (NaN, signed zeros,
+// rounding) in plain IEEE arithmetic. Powers and angles come from
+// quillex::math so that native and WebAssembly builds give the same bytes.
 
 // Math.max / Math.min: NaN wins; +0 counts as larger than -0.
 double jsMax(double a, double b) {
@@ -56,7 +58,7 @@ double orZero(double value) { return std::isnan(value) ? 0 : value; }
 bool isFinitePoint(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // Easing of the taper: starts fast, settles at full width.
-double easeOut(double x) { return 1 - std::pow(1 - x, 3); }
+double easeOut(double x) { return 1 - math::pow(1 - x, 3); }
 
 // prev + (target - prev) × f on one axis. A previous value that is already
 // out of range (NaN or overflowed) would poison every later sample, so the
@@ -123,7 +125,7 @@ double pressureRadius(const StrokeSample& sample, const NativeOutlineOptions& op
     // No lower bound: a feather-light pen stroke really is that thin.
     return marker ? r0 * (0.94 + 0.12 * clamp(p, 0, 1)) : r0 * (0.08 + 1.84 * clamp(p, 0, 1));
   }
-  const double u = std::pow(clamp(p, 0.03, 1), options.pressureCurve);
+  const double u = math::pow(clamp(p, 0.03, 1), options.pressureCurve);
   const double w = options.thinning;
   double r = r0 * (1 - w + 1.62 * w * u);
   if (options.style == StrokeStyle::Pencil) r = r * 0.78;
@@ -156,7 +158,7 @@ std::vector<Point> getStrokeOutline(std::span<const StrokeSample> samples, const
     const double radius = pressureRadius(q, options) * (options.faithfulPressure ? 1 : 0.7);
     for (int k = 0; k < 14; ++k) {
       const double angle = std::numbers::pi * 2 * k / 14;
-      const Point p{q.x + std::cos(angle) * radius, q.y + std::sin(angle) * radius};
+      const Point p{q.x + math::cos(angle) * radius, q.y + math::sin(angle) * radius};
       if (isFinitePoint(p)) outline.push_back(p);
     }
     return outline;
@@ -201,7 +203,7 @@ std::vector<Point> getStrokeOutline(std::span<const StrokeSample> samples, const
       const double tiltX = orZero(u[i].tiltX);
       const double tiltY = orZero(u[i].tiltY);
       const double amount = clamp(jsHypot(tiltX, tiltY) / 75, 0, 0.72);
-      const double k = 1 - amount * 0.28 * std::fabs(std::cos(std::atan2(ny, nx) - std::atan2(tiltY, tiltX)));
+      const double k = 1 - amount * 0.28 * std::fabs(math::cos(math::atan2(ny, nx) - math::atan2(tiltY, tiltX)));
       w = jsMax(0.24, r * k);
     }
     left.push_back({u[i].x + nx * w, u[i].y + ny * w});
