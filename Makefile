@@ -3,7 +3,7 @@
 
 WASM_CXX := clang++-16
 WASM_FLAGS := --target=wasm32-wasi --sysroot=/usr -isystem /usr/include/wasm32-wasi/c++/v1 \
-  -std=c++20 -O2 -fno-exceptions -mexec-model=reactor -Iengine/include -Wall -Wextra -Werror
+  -std=c++20 -O2 -ffp-contract=off -fno-exceptions -mexec-model=reactor -Iengine/include -Wall -Wextra -Werror
 ENGINE_SOURCES := $(wildcard engine/src/*.cpp)
 ENGINE_HEADERS := $(wildcard engine/include/quillex/*.hpp)
 WASM_SOURCES := $(ENGINE_SOURCES) $(wildcard engine/wasm/*.cpp)
@@ -53,7 +53,7 @@ format:
 
 # Rewrites the expected path texts after an intended change of geometry.
 golden: engine
-	./build/test/engine/engine_tests --gtest_filter='Golden.*' --update-golden
+	QUILLEX_UPDATE_GOLDEN=1 ./build/test/engine/engine_tests --gtest_filter='Golden.*'
 
 clean:
 	rm -rf build ui/dist ui/public/engine.wasm

@@ -1,6 +1,7 @@
 // Brush tables and the nib geometry of a single sample: the ellipse a sample
 // stamps, its support point, and the pointed tail of a fountain stroke.
 #include "quillex/brush.hpp"
+#include "quillex/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -54,10 +55,10 @@ Nib getBrushNib(const StrokeSample& sample, const StrokeView& stroke) {
   const bool pen = isPen(sample.pointerType);
   const double tx = pen && std::isfinite(sample.tiltX) ? sample.tiltX : 0;
   const double ty = pen && std::isfinite(sample.tiltY) ? sample.tiltY : 0;
-  const double tau = clampTo(std::hypot(tx, ty) / 75, 0, 1);
+  const double tau = clampTo(math::hypot(tx, ty) / 75, 0, 1);
   // An upright pen or a mouse holds the nib like a right hand does: major
   // axis from lower left to upper right on the screen.
-  const double theta = tau > 0.02 ? std::atan2(ty, tx) : -std::numbers::pi / 4;
+  const double theta = tau > 0.02 ? math::atan2(ty, tx) : -std::numbers::pi / 4;
   const double s = nibSize(stroke);
 
   if (stroke.brushVersion >= 2) {
@@ -99,12 +100,12 @@ Nib getBrushNib(const StrokeSample& sample, const StrokeView& stroke) {
 }
 
 Point support(const Nib& nib, double dx, double dy) {
-  const double cosA = std::cos(nib.angle);
-  const double sinA = std::sin(nib.angle);
+  const double cosA = math::cos(nib.angle);
+  const double sinA = math::sin(nib.angle);
   // The direction in the nib's own frame, where the ellipse is axis-aligned.
   const double a = dx * cosA + dy * sinA;
   const double c = -dx * sinA + dy * cosA;
-  double k = std::hypot(nib.rx * a, nib.ry * c);
+  double k = math::hypot(nib.rx * a, nib.ry * c);
   if (k == 0) k = 1;
   double x = nib.rx * nib.rx * a / k;
   double y = nib.ry * nib.ry * c / k;
@@ -127,7 +128,7 @@ std::optional<StrokeSample> getFountainTerminal(std::span<const StrokeSample> po
     if (!hasFinitePosition(w)) continue;
     const double dx = z.x - w.x;
     const double dy = z.y - w.y;
-    const double length = std::hypot(dx, dy);
+    const double length = math::hypot(dx, dy);
     if (!(length > 0.15)) continue;
     if (!std::isfinite(length)) return std::nullopt;  // points too far apart to measure
     const double s = nibSize(stroke);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "quillex/brush.hpp"
+#include "quillex/portable_math.hpp"
 #include "quillex/path_text.hpp"
 
 namespace quillex {
@@ -31,8 +32,8 @@ void appendPair(std::string& out, double x, double y) {
 // too large to write (overflowing coordinates) is left out rather than
 // written as a non-number the renderer would reject.
 void appendEllipse(std::string& out, const StrokeSample& centre, const Nib& nib) {
-  const double hx = nib.rx * std::cos(nib.angle);
-  const double hy = nib.rx * std::sin(nib.angle);
+  const double hx = nib.rx * math::cos(nib.angle);
+  const double hy = nib.rx * math::sin(nib.angle);
   const double degrees = nib.angle * 180 / std::numbers::pi;
   const std::array<double, 7> v{centre.x + hx, centre.y + hy, centre.x - hx, centre.y - hy, nib.rx, nib.ry, degrees};
   if (!allFinite(v)) return;
@@ -56,7 +57,7 @@ void appendEllipse(std::string& out, const StrokeSample& centre, const Nib& nib)
 // The quadrilateral joining the two nibs' outermost points on either side of
 // the segment a→b. Samples closer than 0.0001 add nothing but rounding noise.
 void appendBand(std::string& out, const StrokeSample& a, const Nib& ea, const StrokeSample& b, const Nib& eb) {
-  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  const double length = math::hypot(b.x - a.x, b.y - a.y);
   if (!(length > 0.0001) || !std::isfinite(length)) return;
   const double nx = -(b.y - a.y) / length;
   const double ny = (b.x - a.x) / length;

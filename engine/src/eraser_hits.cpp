@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "quillex/brush.hpp"
+#include "quillex/portable_math.hpp"
 #include "quillex/eraser.hpp"
 
 namespace quillex {
@@ -10,29 +11,9 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Math.max: NaN wins, so a NaN reach never counts as a hit.
-double jsMax(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return kNaN;
-  return a > b ? a : b;
-}
-
 double clamp01(double value) {
   if (std::isnan(value)) return kNaN;
   return value < 0 ? 0 : value > 1 ? 1 : value;
-}
-
-// Math.hypot as the page computes it, so that a sample exactly at the reach
-// is judged the same way on both sides.
-double jsHypot(double a, double b) {
-  const double absA = std::fabs(a);
-  const double absB = std::fabs(b);
-  if (std::isinf(absA) || std::isinf(absB)) return kInfinity;
-  if (std::isnan(absA) || std::isnan(absB)) return kNaN;
-  const double max = absA > absB ? absA : absB;
-  if (max == 0) return 0;
-  const double na = absA / max;
-  const double nb = absB / max;
-  return std::sqrt(na * na + nb * nb) * max;
 }
 
 // The stroke's size for hit testing; a stroke without one counts as a thin
@@ -47,7 +28,7 @@ double segmentDistance(double x, double y, const StrokeSample& a, const StrokeSa
   double lengthSquared = abx * abx + aby * aby;
   if (lengthSquared == 0) lengthSquared = 1;
   const double u = clamp01(((x - a.x) * abx + (y - a.y) * aby) / lengthSquared);
-  return jsHypot(x - (a.x + u * abx), y - (a.y + u * aby));
+  return math::hypot(x - (a.x + u * abx), y - (a.y + u * aby));
 }
 
 Bounds emptyBounds() { return {kInfinity, kInfinity, -kInfinity, -kInfinity}; }
@@ -69,7 +50,7 @@ bool nibStrokeHit(const StrokeView& stroke, double x, double y, double radius) {
   for (std::size_t q = 0; q < n; ++q) {
     const std::size_t nextIndex = std::min(q + 1, n - 1);
     const Nib next = nextIndex == q ? current : getBrushNib(points[nextIndex], stroke);
-    const double nibReach = jsMax(jsMax(current.rx, current.ry), jsMax(next.rx, next.ry));
+    const double nibReach = math::jsMax(math::jsMax(current.rx, current.ry), math::jsMax(next.rx, next.ry));
     if (segmentDistance(x, y, points[q], points[nextIndex]) <= radius + nibReach) return true;
     current = next;
   }
@@ -81,7 +62,7 @@ bool nibStrokeHit(const StrokeView& stroke, double x, double y, double radius) {
 bool outlineStrokeHit(const StrokeView& stroke, double x, double y, double radius) {
   const std::span<const StrokeSample> points = stroke.points;
   const std::size_t n = points.size();
-  const double reach = radius + jsMax(2, hitSize(stroke) / 2);
+  const double reach = radius + math::jsMax(2, hitSize(stroke) / 2);
   if (n == 1) return segmentDistance(x, y, points[0], points[0]) <= reach;
   const std::size_t step = std::max<std::size_t>(1, n / 100);
   // The last chord always ends on the last point, so the stroke's tail is
@@ -118,7 +99,7 @@ bool strokeIntersectsEraserPath(const StrokeView& stroke, const Bounds& centerli
   // Cheap rejection first: most strokes of a page are far from the eraser.
   // Nib strokes may be wider than their size says, hence the larger margin.
   const double factor = hasBrushNib(stroke) ? 3 : 1;
-  const double margin = radius + jsMax(4, hitSize(stroke) * factor);
+  const double margin = radius + math::jsMax(4, hitSize(stroke) * factor);
   if (path.maxX < centerline.minX - margin || path.minX > centerline.maxX + margin ||
       path.maxY < centerline.minY - margin || path.minY > centerline.maxY + margin) {
     return false;
@@ -133,7 +114,7 @@ bool strokeIntersectsCircle(const StrokeView& stroke, const Bounds& centerline, 
   if (stroke.points.empty()) return false;
   if (hasBrushNib(stroke)) return nibStrokeHit(stroke, x, y, radius);
   if (centerline.isFinite()) {
-    const double grow = radius + jsMax(4, hitSize(stroke));
+    const double grow = radius + math::jsMax(4, hitSize(stroke));
     if (x < centerline.minX - grow || x > centerline.maxX + grow || y < centerline.minY - grow ||
         y > centerline.maxY + grow) {
       return false;

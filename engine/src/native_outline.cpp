@@ -12,43 +12,15 @@ namespace quillex {
 namespace {
 
 // The path text is written unrounded, so every last bit shows. Formulas keep
-// the operation order of the page's JavaScript; max, min and hypot below
-// behave exactly like the browser's Math functions (NaN, signed zeros,
-// rounding) in plain IEEE arithmetic. Powers and angles come from
-// quillex::math so that native and WebAssembly builds give the same bytes.
+// the operation order of the page's JavaScript; min, max, hypot, powers and
+// angles come from quillex::math so that native and WebAssembly builds give
+// the same bytes.
 
-// Math.max / Math.min: NaN wins; +0 counts as larger than -0.
-double jsMax(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return kNaN;
-  if (a == b) return std::signbit(a) ? b : a;
-  return a > b ? a : b;
-}
-
-double jsMin(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return kNaN;
-  if (a == b) return std::signbit(a) ? a : b;
-  return a < b ? a : b;
-}
-
-double clamp(double value, double lo, double hi) { return jsMin(hi, jsMax(lo, value)); }
-
-// Math.hypot as the browser's engine computes it (scaled by the larger
-// magnitude, then a square root); std::hypot may differ in the last bit.
-double jsHypot(double a, double b) {
-  const double absA = std::fabs(a);
-  const double absB = std::fabs(b);
-  if (std::isinf(absA) || std::isinf(absB)) return std::numeric_limits<double>::infinity();
-  if (std::isnan(absA) || std::isnan(absB)) return kNaN;
-  const double max = absA > absB ? absA : absB;
-  if (max == 0) return 0;
-  const double na = absA / max;
-  const double nb = absB / max;
-  return std::sqrt(na * na + nb * nb) * max;
-}
+double clamp(double value, double lo, double hi) { return math::jsMin(hi, math::jsMax(lo, value)); }
 
 // A length used as a divisor: zero (and, defensively, NaN) counts as 1.
 double lengthOrOne(double dx, double dy) {
-  const double length = jsHypot(dx, dy);
+  const double length = math::hypot(dx, dy);
   return length == 0 || std::isnan(length) ? 1 : length;
 }
 
@@ -130,7 +102,7 @@ double pressureRadius(const StrokeSample& sample, const NativeOutlineOptions& op
   double r = r0 * (1 - w + 1.62 * w * u);
   if (options.style == StrokeStyle::Pencil) r = r * 0.78;
   if (marker) r = r0 * (0.88 + 0.18 * u);
-  return jsMax(0.3, r);
+  return math::jsMax(0.3, r);
 }
 
 double taperFactor(std::size_t index, std::size_t count, const NativeOutlineOptions& options) {
@@ -138,13 +110,13 @@ double taperFactor(std::size_t index, std::size_t count, const NativeOutlineOpti
   if (count < 3) return 0.85;
   const double n = static_cast<double>(count);
   const double i = static_cast<double>(index);
-  const double s = std::isnan(options.startTaper) ? jsMin(10, 0.22 * n) : options.startTaper;
+  const double s = std::isnan(options.startTaper) ? math::jsMin(10, 0.22 * n) : options.startTaper;
   // The stroke in progress has no end yet, so it does not narrow there.
   double e = 0;
-  if (options.complete) e = std::isnan(options.endTaper) ? jsMin(8, 0.18 * n) : options.endTaper;
+  if (options.complete) e = std::isnan(options.endTaper) ? math::jsMin(8, 0.18 * n) : options.endTaper;
   const double a = s != 0 ? clamp(i / s, 0.16, 1) : 1;
   const double b = e != 0 ? clamp((n - 1 - i) / e, 0.1, 1) : 1;
-  return jsMin(easeOut(a), easeOut(b));
+  return math::jsMin(easeOut(a), easeOut(b));
 }
 
 std::vector<Point> getStrokeOutline(std::span<const StrokeSample> samples, const NativeOutlineOptions& options) {
@@ -202,9 +174,9 @@ std::vector<Point> getStrokeOutline(std::span<const StrokeSample> samples, const
       // A tilted pen leaves a narrower line when moving along its tilt.
       const double tiltX = orZero(u[i].tiltX);
       const double tiltY = orZero(u[i].tiltY);
-      const double amount = clamp(jsHypot(tiltX, tiltY) / 75, 0, 0.72);
+      const double amount = clamp(math::hypot(tiltX, tiltY) / 75, 0, 0.72);
       const double k = 1 - amount * 0.28 * std::fabs(math::cos(math::atan2(ny, nx) - math::atan2(tiltY, tiltX)));
-      w = jsMax(0.24, r * k);
+      w = math::jsMax(0.24, r * k);
     }
     left.push_back({u[i].x + nx * w, u[i].y + ny * w});
     right.push_back({u[i].x - nx * w, u[i].y - ny * w});

@@ -30,27 +30,6 @@ constexpr double kEndNoiseLength = 3;
 // A lift point closer than this to the last kept point adds nothing visible.
 constexpr double kReleaseTolerance = 0.01;
 
-// Math.min / Math.max: a NaN operand wins, so broken geometry stays broken
-// and is dropped at the end instead of turning into plausible numbers.
-double jsMin(double a, double b) { return std::isnan(a) || std::isnan(b) ? kNaN : std::min(a, b); }
-double jsMax(double a, double b) { return std::isnan(a) || std::isnan(b) ? kNaN : std::max(a, b); }
-
-// Math.hypot as the browser computes it: scaled by the larger magnitude, then
-// the square root. Only exactly rounded operations, so every build agrees
-// with the browser to the last bit (std::hypot does not), and the scaling
-// keeps huge coordinates from overflowing.
-double jsHypot(double x, double y) {
-  const double ax = std::fabs(x);
-  const double ay = std::fabs(y);
-  if (std::isinf(ax) || std::isinf(ay)) return std::numeric_limits<double>::infinity();
-  if (std::isnan(ax) || std::isnan(ay)) return kNaN;
-  const double scale = std::max(ax, ay);
-  if (scale == 0) return 0;
-  const double a = ax / scale;
-  const double b = ay / scale;
-  return std::sqrt(a * a + b * b) * scale;
-}
-
 Point add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 Point mul(Point a, double k) { return {a.x * k, a.y * k}; }
@@ -60,9 +39,9 @@ double distanceSquared(Point a, Point b) {
   const Point d = sub(a, b);
   return d.x * d.x + d.y * d.y;
 }
-double distance(Point a, Point b) { return jsHypot(a.y - b.y, a.x - b.x); }
+double distance(Point a, Point b) { return math::hypot(a.y - b.y, a.x - b.x); }
 Point unit(Point a) {
-  const double length = jsHypot(a.x, a.y);
+  const double length = math::hypot(a.x, a.y);
   return {a.x / length, a.y / length};
 }
 Point lerp(Point a, Point b, double t) { return add(a, mul(sub(b, a), t)); }
@@ -175,9 +154,9 @@ std::vector<Point> outlinePoints(const std::vector<StrokePoint>& points, const P
   const auto radiusAt = [&](double pressure) { return size * (0.5 - thinning * (0.5 - pressure)); };
   // Faster movement (longer steps) thins the line, as a real nib would.
   const auto simulated = [&](double previous, double step) {
-    const double speed = jsMin(1, step / size);
-    const double target = jsMin(1, 1 - speed);
-    return jsMin(1, previous + (target - previous) * (speed * kPressureChangeRate));
+    const double speed = math::jsMin(1, step / size);
+    const double target = math::jsMin(1, 1 - speed);
+    return math::jsMin(1, previous + (target - previous) * (speed * kPressureChangeRate));
   };
 
   // Warm up the pressure on the first points so that the start does not
@@ -213,7 +192,7 @@ std::vector<Point> outlinePoints(const std::vector<StrokePoint>& points, const P
       radius = size / 2;
     }
     if (!firstRadius) firstRadius = radius;
-    radius = jsMax(0.01, radius);
+    radius = math::jsMax(0.01, radius);
 
     const Point point = current.point;
     const Point vector = current.vector;
@@ -316,7 +295,7 @@ std::vector<FreehandInputPoint> preparePerfectFreehandInput(const StrokeView& st
   const Entry* release = liftIndex ? &entries[*liftIndex] : endsAtZero ? &entries[lastIndex] : nullptr;
   if (release != nullptr && !input.empty()) {
     const FreehandInputPoint end = input.back();
-    if (jsHypot(release->x - end.x, release->y - end.y) > kReleaseTolerance)
+    if (math::hypot(release->x - end.x, release->y - end.y) > kReleaseTolerance)
       input.push_back({release->x, release->y, end.pressure, end.pointerType});
   }
   return input;

@@ -149,18 +149,27 @@ double pow(double x, double y) {
 }
 
 double hypot(double x, double y) {
-  if (std::isinf(x) || std::isinf(y)) return kInf;
-  if (std::isnan(x) || std::isnan(y)) return std::numeric_limits<double>::quiet_NaN();
   const double a = std::fabs(x);
   const double b = std::fabs(y);
-  const double big = a > b ? a : b;
-  if (big == 0) return 0;
-  if (big > 1e150 || big < 1e-150) {
-    const double small = a > b ? b : a;
-    const double q = small / big;
-    return big * std::sqrt(1 + q * q);
-  }
-  return std::sqrt(a * a + b * b);
+  if (std::isinf(a) || std::isinf(b)) return kInf;
+  if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+  const double scale = a > b ? a : b;
+  if (scale == 0) return 0;
+  const double na = a / scale;
+  const double nb = b / scale;
+  return std::sqrt(na * na + nb * nb) * scale;
+}
+
+double jsMax(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+  if (a == b) return std::signbit(a) ? b : a;
+  return a > b ? a : b;
+}
+
+double jsMin(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+  if (a == b) return std::signbit(a) ? a : b;
+  return a < b ? a : b;
 }
 
 }  // namespace quillex::math

@@ -1,4 +1,5 @@
 #include "quillex/stroke_sampling.hpp"
+#include "quillex/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace {
 bool finiteNumber(double v) { return std::isfinite(v); }
 double orZero(double v) { return std::isfinite(v) ? v : 0; }
 
-double distance(double ax, double ay, double bx, double by) { return std::hypot(bx - ax, by - ay); }
+double distance(double ax, double ay, double bx, double by) { return math::hypot(bx - ax, by - ay); }
 
 // Time step for divisions: steps of zero or less (or unknown) count as 1 ms.
 double timeStep(double from, double to) { return std::max(1.0, to - from); }
@@ -107,17 +108,17 @@ StrokeSample StrokeStabilizer::sample(const StrokeSample& s) {
   const double dt = (std::isfinite(rawDt) && rawDt != 0) ? std::clamp(rawDt, 1.0, 50.0) : 1.0;
   const double dx = (s.x - last_->x) * scale;
   const double dy = (s.y - last_->y) * scale;
-  const double d = std::hypot(dx, dy);
+  const double d = math::hypot(dx, dy);
   const double speed = d / dt;
 
-  double a = 1 - std::exp(-2 * std::numbers::pi * (options_.baseFrequency + options_.speedFrequency * speed) * dt / 1000);
+  double a = 1 - math::exp(-2 * std::numbers::pi * (options_.baseFrequency + options_.speedFrequency * speed) * dt / 1000);
   if (rawDt > 80) a = 1;  // a sample after a pause is taken as is
   if (d >= 0.7 && direction_ && (dx * direction_->x + dy * direction_->y) / d < 0.65) a = std::max(a, 0.94);
   if (d >= 0.7) direction_ = Point{dx / d, dy / d};
 
   Point f{filtered_.x + a * (s.x - filtered_.x), filtered_.y + a * (s.y - filtered_.y)};
   if (d < options_.jitterDistance && speed < 0.08 && rawDt < 40) f = filtered_;
-  const double lag = std::hypot(s.x - f.x, s.y - f.y) * scale;
+  const double lag = math::hypot(s.x - f.x, s.y - f.y) * scale;
   if (lag > options_.maxLag) {
     f = {s.x + (f.x - s.x) * options_.maxLag / lag, s.y + (f.y - s.y) * options_.maxLag / lag};
   }

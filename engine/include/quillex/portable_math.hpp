@@ -15,7 +15,14 @@ double exp(double x);
 double log(double x);
 // x^y for x >= 0 (pressure curves); negative x gives NaN.
 double pow(double x, double y);
-// sqrt(x² + y²) without overflow or underflow on the way.
+// sqrt(x² + y²) computed the way browsers compute Math.hypot (scaled by the
+// larger magnitude), which also keeps huge coordinates from overflowing.
 double hypot(double x, double y);
+
+// Math.min / Math.max: a NaN operand wins (broken geometry stays broken and
+// is dropped later instead of turning into plausible numbers); +0 counts as
+// larger than -0.
+double jsMin(double a, double b);
+double jsMax(double a, double b);
 
 }  // namespace quillex::math
