@@ -83,9 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     raws.push_back(r);
   }
   for (std::size_t i = 0; i < raws.size(); ++i) {
-    if (i == 0) gesture.begin(raws[i], 100);
-    else if (i + 1 == raws.size()) gesture.finish(raws[i], 100);
-    else gesture.add(raws[i], 100);
+    if (i == 0)
+      gesture.begin(raws[i], 100);
+    else if (i + 1 == raws.size())
+      gesture.finish(raws[i], 100);
+    else
+      gesture.add(raws[i], 100);
   }
   // Points straight from the bytes as well, so stored garbage is covered.
   std::vector<StrokeSample> points = gesture.points();

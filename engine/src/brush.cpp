@@ -1,11 +1,12 @@
 // Brush tables and the nib geometry of a single sample: the ellipse a sample
 // stamps, its support point, and the pointed tail of a fountain stroke.
 #include "quillex/brush.hpp"
-#include "quillex/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "quillex/portable_math.hpp"
 
 namespace quillex {
 namespace {
@@ -34,20 +35,20 @@ const std::array<BrushInfo, 4>& brushes() {
 BrushProfile getBrushProfile(BrushKind brush) {
   switch (brush) {
     case BrushKind::Fountain:
-    case BrushKind::Pencil: return {1, 1, 0.52};
-    default: return {1, 0.97, 0.52};  // round, and whatever the board does not know
+    case BrushKind::Pencil:
+      return {1, 1, 0.52};
+    default:
+      return {1, 0.97, 0.52};  // round, and whatever the board does not know
   }
 }
 
 bool hasBrushNib(const StrokeView& stroke) {
-  const bool nibBrush = stroke.brush == BrushKind::Round || stroke.brush == BrushKind::Fountain ||
-                        stroke.brush == BrushKind::Pencil;
+  const bool nibBrush =
+      stroke.brush == BrushKind::Round || stroke.brush == BrushKind::Fountain || stroke.brush == BrushKind::Pencil;
   return stroke.brushVersion >= 1 && nibBrush;
 }
 
-bool isTexturedBrush(const StrokeView& stroke) {
-  return stroke.brushVersion >= 1 && stroke.brush == BrushKind::Pencil;
-}
+bool isTexturedBrush(const StrokeView& stroke) { return stroke.brushVersion >= 1 && stroke.brush == BrushKind::Pencil; }
 
 Nib getBrushNib(const StrokeSample& sample, const StrokeView& stroke) {
   const double p = std::isfinite(sample.pressure) ? clampTo(sample.pressure, 0, 1) : 0.5;

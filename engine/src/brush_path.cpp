@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "quillex/brush.hpp"
-#include "quillex/portable_math.hpp"
 #include "quillex/path_text.hpp"
+#include "quillex/portable_math.hpp"
 
 namespace quillex {
 namespace {
@@ -81,7 +81,8 @@ void appendBand(std::string& out, const StrokeSample& a, const Nib& ea, const St
 // its own ellipse. They depend on points i-1 and i only, which is what lets
 // a stroke in progress grow its path without redoing the earlier samples.
 // A sample without a position draws nothing and breaks the band chain.
-void appendPointPieces(std::string& out, std::span<const StrokeSample> points, std::size_t i, const StrokeView& stroke) {
+void appendPointPieces(std::string& out, std::span<const StrokeSample> points, std::size_t i,
+                       const StrokeView& stroke) {
   const StrokeSample& b = points[i];
   if (!hasFinitePosition(b)) return;
   const Nib eb = getBrushNib(b, stroke);

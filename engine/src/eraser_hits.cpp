@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "quillex/brush.hpp"
-#include "quillex/portable_math.hpp"
 #include "quillex/eraser.hpp"
+#include "quillex/portable_math.hpp"
 
 namespace quillex {
 namespace {

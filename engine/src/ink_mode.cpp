@@ -20,9 +20,12 @@ const InkMode& getInkMode(InkModeId id) {
 
 ModeConfig getModeConfig(InkModeId id) {
   switch (id) {
-    case InkModeId::Raw: return {0, 0.35};
-    case InkModeId::Smooth: return {0.55, 0.65};
-    default: return {0.35, 0.5};
+    case InkModeId::Raw:
+      return {0, 0.35};
+    case InkModeId::Smooth:
+      return {0.55, 0.65};
+    default:
+      return {0.35, 0.5};
   }
 }
 

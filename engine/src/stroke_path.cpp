@@ -14,9 +14,12 @@ StrokeEngine chooseStrokeEngine(const StrokeView& stroke) {
 std::string getStrokePathData(const StrokeView& stroke, bool complete, BrushPathBuilder& builder) {
   if (stroke.points.empty()) return {};
   switch (chooseStrokeEngine(stroke)) {
-    case StrokeEngine::PerfectFreehand: return getPerfectFreehandPathData(stroke, complete);
-    case StrokeEngine::Nib: return getBrushPathData(stroke, complete, builder);
-    case StrokeEngine::Native: break;
+    case StrokeEngine::PerfectFreehand:
+      return getPerfectFreehandPathData(stroke, complete);
+    case StrokeEngine::Nib:
+      return getBrushPathData(stroke, complete, builder);
+    case StrokeEngine::Native:
+      break;
   }
   return getOutlinePathData(getStrokeOutline(stroke.points, faithfulStrokeOptions(stroke, complete)));
 }

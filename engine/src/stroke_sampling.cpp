@@ -1,9 +1,10 @@
 #include "quillex/stroke_sampling.hpp"
-#include "quillex/portable_math.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "quillex/portable_math.hpp"
 
 namespace quillex {
 namespace {
@@ -18,8 +19,7 @@ double timeStep(double from, double to) { return std::max(1.0, to - from); }
 
 }  // namespace
 
-StrokeSample normalizeSample(const RawSample& raw, const StrokeSample* previous, NormalizeOptions options,
-                             double now) {
+StrokeSample normalizeSample(const RawSample& raw, const StrokeSample* previous, NormalizeOptions options, double now) {
   StrokeSample s;
   s.x = raw.x;
   s.y = raw.y;
@@ -111,7 +111,8 @@ StrokeSample StrokeStabilizer::sample(const StrokeSample& s) {
   const double d = math::hypot(dx, dy);
   const double speed = d / dt;
 
-  double a = 1 - math::exp(-2 * std::numbers::pi * (options_.baseFrequency + options_.speedFrequency * speed) * dt / 1000);
+  double a =
+      1 - math::exp(-2 * std::numbers::pi * (options_.baseFrequency + options_.speedFrequency * speed) * dt / 1000);
   if (rawDt > 80) a = 1;  // a sample after a pause is taken as is
   if (d >= 0.7 && direction_ && (dx * direction_->x + dy * direction_->y) / d < 0.65) a = std::max(a, 0.94);
   if (d >= 0.7) direction_ = Point{dx / d, dy / d};

@@ -106,8 +106,8 @@ TEST(Nib, FollowsPressureTiltAndVersion) {
       {"v2 fountain tilt just over", BrushKind::Fountain, 2, 4, tilted(1.6, 0), 1.66 * (1 + 0.28 * 1.6 / 75),
        1.66 * (0.34 - 0.08 * 1.6 / 75), 0},
       {"v2 fountain tilted pen", BrushKind::Fountain, 2, 4, tilted(45, 0), 1.93888, 0.48472, 0},
-      {"v2 fountain touch ignores tilt", BrushKind::Fountain, 2, 4,
-       sampleAt(0, 0, 0.5, PointerType::Touch, 60, 0), 1.66, 0.5644, -kPi / 4},
+      {"v2 fountain touch ignores tilt", BrushKind::Fountain, 2, 4, sampleAt(0, 0, 0.5, PointerType::Touch, 60, 0),
+       1.66, 0.5644, -kPi / 4},
       {"v2 fountain full pressure", BrushKind::Fountain, 2, 4, sampleAt(0, 0, 3), 2.68, 0.9112, -kPi / 4},
       {"v2 fountain no pressure", BrushKind::Fountain, 2, 4, sampleAt(0, 0, -1), 0.64, 0.2176, -kPi / 4},
       {"v2 fountain nib scale", BrushKind::Fountain, 2, 4, terminalLike, 0.0913, 0.031042, -kPi / 4},
@@ -234,9 +234,9 @@ TEST(Brush, FountainTerminal) {
     double x, y;
   };
   const Length lengths[] = {
-      {100, {sampleAt(0, 0), sampleAt(10, 0)}, 13.8, 0},           // at most 3.8
-      {0.5, {sampleAt(0, 0), sampleAt(0, 0.5)}, 0, 0.95},           // at least 0.45
-      {kNaN, {sampleAt(0, 0), sampleAt(10, 0)}, 10.96, 0},          // missing size as 2
+      {100, {sampleAt(0, 0), sampleAt(10, 0)}, 13.8, 0},    // at most 3.8
+      {0.5, {sampleAt(0, 0), sampleAt(0, 0.5)}, 0, 0.95},   // at least 0.45
+      {kNaN, {sampleAt(0, 0), sampleAt(10, 0)}, 10.96, 0},  // missing size as 2
       // (3, 4) and (3.1, 4) lie within 0.15 of the end, so the direction is
       // that of (0, 0) → (3.05, 4.1), and 0.34 × its length decides.
       {4, {sampleAt(0, 0), sampleAt(3, 4), sampleAt(3.1, 4), sampleAt(3.05, 4.1)}, 3.05 * 1.34, 4.1 * 1.34},
@@ -282,10 +282,9 @@ TEST(Brush, CompleteFountainStrokeEndsInATerminal) {
   EXPECT_EQ(buildBrushPath(points, t), body);
 
   BrushPathBuilder builder;
-  EXPECT_EQ(getBrushPathData(t, true, builder),
-            body +
-                "M10 -0.432L11.92 -0.024L11.92 0.024L10 0.432Z"
-                "M12.037 0A0.117 0.024 0 1 1 11.803 0A0.117 0.024 0 1 1 12.037 0Z");
+  EXPECT_EQ(getBrushPathData(t, true, builder), body +
+                                                    "M10 -0.432L11.92 -0.024L11.92 0.024L10 0.432Z"
+                                                    "M12.037 0A0.117 0.024 0 1 1 11.803 0A0.117 0.024 0 1 1 12.037 0Z");
   EXPECT_EQ(builder.count(), 0u);  // the finished stroke left the live builder alone
 
   // While it is drawn the tail is not there yet.
@@ -320,8 +319,8 @@ std::vector<StrokeSample> wavyStroke() {
     points.push_back(sampleAt(5 + 2.5 * k, 30 + 9 * std::sin(k / 5.0), 0.2 + 0.6 * std::sin(kPi * k / 39),
                               PointerType::Pen, 40 * std::cos(k / 3.0), 25 * std::sin(k / 4.0)));
   }
-  points[7].x = kNaN;               // a lost sample breaks the chain
-  points[20] = points[19];          // a repeated sample adds no band
+  points[7].x = kNaN;       // a lost sample breaks the chain
+  points[20] = points[19];  // a repeated sample adds no band
   points[30].pressure = kNaN;
   return points;
 }

@@ -50,9 +50,12 @@ Json recordOutputs(const Json& input) {
     const Json& raws = gesture["raw"];
     for (std::size_t i = 0; i < raws.size(); ++i) {
       const RawSample raw = testing::rawSample(raws[i]);
-      if (i == 0) ink.begin(raw, 0);
-      else if (i + 1 == raws.size()) ink.finish(raw, 0);
-      else ink.add(raw, 0);
+      if (i == 0)
+        ink.begin(raw, 0);
+      else if (i + 1 == raws.size())
+        ink.finish(raw, 0);
+      else
+        ink.add(raw, 0);
     }
     Json points = Json::array();
     for (const StrokeSample& s : ink.points())

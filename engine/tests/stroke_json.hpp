@@ -40,8 +40,7 @@ inline double readAsNumber(const Json& record, const char* key) {
   return kNaN;
 }
 
-inline int code(const Json& record, const char* key, std::initializer_list<const char*> names, int missing,
-                int other) {
+inline int code(const Json& record, const char* key, std::initializer_list<const char*> names, int missing, int other) {
   const auto it = record.find(key);
   if (it == record.end() || it->is_null() || (it->is_string() && it->get<std::string>().empty())) return missing;
   if (!it->is_string()) return other;

@@ -31,13 +31,13 @@ TEST(StrokeSampling, FirstPressureByPointerAndSwitch) {
     bool pressureOn;
     double expected;
   } cases[] = {
-      {PointerType::Mouse, 0, true, 0.48},  {PointerType::Mouse, 0, false, 0.5},
-      {PointerType::Touch, 1, true, 0.48},  {PointerType::Pen, 0.7, true, 0.7},
-      {PointerType::Pen, 1.8, true, 1.0},   {PointerType::Pen, 0.7, false, 0.5},
+      {PointerType::Mouse, 0, true, 0.48},  {PointerType::Mouse, 0, false, 0.5}, {PointerType::Touch, 1, true, 0.48},
+      {PointerType::Pen, 0.7, true, 0.7},   {PointerType::Pen, 1.8, true, 1.0},  {PointerType::Pen, 0.7, false, 0.5},
       {PointerType::Pen, kNaN, true, 0.48},  // a pen without usable pressure is simulated
   };
   for (const Case& c : cases) {
-    const StrokeSample s = normalizeSample(raw(1, 2, 10, c.type, c.reported, Phase::Down), nullptr, {c.pressureOn, false}, 0);
+    const StrokeSample s =
+        normalizeSample(raw(1, 2, 10, c.type, c.reported, Phase::Down), nullptr, {c.pressureOn, false}, 0);
     EXPECT_DOUBLE_EQ(s.pressure, c.expected) << static_cast<int>(c.type) << " " << c.reported;
     EXPECT_EQ(s.velocity, 0);
   }

@@ -78,8 +78,8 @@ QX_EXPORT(qx_tables_json) std::uint32_t qxTablesJson() {
   for (const BrushInfo& b : brushes()) {
     const BrushProfile p = getBrushProfile(b.kind);
     if (json.back() != '[') json += ',';
-    json += "{\"key\":\"" + std::string(b.key) + "\",\"label\":\"" + std::string(b.label) +
-            "\",\"description\":\"" + std::string(b.description) + "\",\"profile\":[";
+    json += "{\"key\":\"" + std::string(b.key) + "\",\"label\":\"" + std::string(b.label) + "\",\"description\":\"" +
+            std::string(b.description) + "\",\"profile\":[";
     appendNumber(json, p.nativeSizeMultiplier);
     json += ',';
     appendNumber(json, p.perfectFreehandSizeMultiplier);
@@ -117,8 +117,8 @@ QX_EXPORT(qx_normalize_sample) std::uint32_t qxNormalizeSample(int pressure, int
   const RawSample raw = in.rawSample();
   const bool hasPrevious = in.flag();
   const StrokeSample previous = in.strokeSample();
-  abi::writeSample(freshDoubles(), normalizeSample(raw, hasPrevious ? &previous : nullptr,
-                                                   {pressure != 0, release != 0}, now));
+  abi::writeSample(freshDoubles(),
+                   normalizeSample(raw, hasPrevious ? &previous : nullptr, {pressure != 0, release != 0}, now));
   return doublesCount();
 }
 
@@ -169,8 +169,9 @@ QX_EXPORT(qx_gesture_step) int qxGestureStep(std::uint32_t h, int step, double n
   Reader in;
   const RawSample raw = in.rawSample();
   InkGesture& gesture = *fromHandle<InkGesture>(h);
-  const GestureError error = step == 0 ? gesture.begin(raw, now) : step == 1 ? gesture.add(raw, now)
-                                                                              : gesture.finish(raw, now);
+  const GestureError error = step == 0   ? gesture.begin(raw, now)
+                             : step == 1 ? gesture.add(raw, now)
+                                         : gesture.finish(raw, now);
   auto& out = freshDoubles();
   for (std::size_t i = known; i < gesture.points().size(); ++i) abi::writeSample(out, gesture.points()[i]);
   return static_cast<int>(error);

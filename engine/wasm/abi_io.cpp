@@ -124,8 +124,8 @@ NativeOutlineOptions Reader::outlineOptions() {
 }
 
 void writeSample(std::vector<double>& out, const StrokeSample& s) {
-  out.insert(out.end(), {s.x, s.y, s.time, s.pressure, s.tiltX, s.tiltY, s.velocity,
-                         static_cast<double>(s.pointerType), 0.0, s.nibScale});
+  out.insert(out.end(), {s.x, s.y, s.time, s.pressure, s.tiltX, s.tiltY, s.velocity, static_cast<double>(s.pointerType),
+                         0.0, s.nibScale});
 }
 
 void writePoints(std::vector<double>& out, const std::vector<Point>& points) {
@@ -137,9 +137,9 @@ void writePoints(std::vector<double>& out, const std::vector<Point>& points) {
 }
 
 void writeOutlineOptions(std::vector<double>& out, const NativeOutlineOptions& o) {
-  out.insert(out.end(), {o.size, o.thinning, o.smoothing, o.streamline, o.complete ? 1.0 : 0.0,
-                         static_cast<double>(o.style), o.faithfulPressure ? 1.0 : 0.0, o.startTaper, o.endTaper,
-                         o.pressureCurve});
+  out.insert(out.end(),
+             {o.size, o.thinning, o.smoothing, o.streamline, o.complete ? 1.0 : 0.0, static_cast<double>(o.style),
+              o.faithfulPressure ? 1.0 : 0.0, o.startTaper, o.endTaper, o.pressureCurve});
 }
 
 }  // namespace quillex::abi

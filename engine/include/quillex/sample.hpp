@@ -55,7 +55,7 @@ enum class InkModeId : std::uint8_t { Unknown = 0, Raw = 1, Board = 2, Smooth = 
 struct StrokeView {
   std::span<const StrokeSample> points;
   std::span<const RawSample> rawPoints;
-  double size = kNaN;                  // the record's size when it is a number
+  double size = kNaN;  // the record's size when it is a number
   StrokeStyle style = StrokeStyle::None;
   BrushKind brush = BrushKind::None;
   double brushVersion = kNaN;          // brushVersion read as a number
@@ -64,7 +64,7 @@ struct StrokeView {
   double engineVersion = kNaN;
   double stabilizationVersion = kNaN;
   InkModeId inkMode = InkModeId::Unknown;
-  bool pressureEnabled = true;         // false only when the record says false
+  bool pressureEnabled = true;  // false only when the record says false
 };
 
 inline bool isPen(PointerType type) { return type == PointerType::Pen; }

@@ -22,8 +22,7 @@ struct NormalizeOptions {
 
 // `now` stands in for a raw time that is not a finite number (the engine has
 // no clock; the caller passes its monotonic time).
-StrokeSample normalizeSample(const RawSample& raw, const StrokeSample* previous, NormalizeOptions options,
-                             double now);
+StrokeSample normalizeSample(const RawSample& raw, const StrokeSample* previous, NormalizeOptions options, double now);
 
 // Samples to append after `points` so that steps stay at most `largestStep`
 // long (at most 32 samples; the last lies on `sample`).
