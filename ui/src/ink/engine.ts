@@ -102,6 +102,14 @@ export async function initInkEngine(source?: EngineSource): Promise<void> {
   }
 }
 
+/** The engine's own brush and ink-mode tables (to check them against ink-tables.ts). */
+export function readEngineTables(): {
+  brushes: { key: string; label: string; description: string; profile: number[] }[];
+  modes: { name: string; label: string; stabilizerEnabled: boolean; values: number[] }[];
+} {
+  return JSON.parse(text(call('qx_tables_json')));
+}
+
 export function isInkEngineReady(): boolean {
   return exports !== null;
 }

@@ -1,0 +1,187 @@
+// The engine wrapper: records in, records out, with the page's rules for
+// identity caches, errors and odd field values.
+import { beforeAll, describe, expect, test } from 'vitest';
+import * as ink from '../src/ink/engine';
+import type { RawSample, StrokeRecord, StrokeSample } from '../src/ink/engine';
+import { loadEngine } from './engine-load';
+
+beforeAll(loadEngine);
+
+const pen = (x: number, y: number, time: number, phase: string, pressure = 0.5): RawSample =>
+  ({ x, y, time, phase, pressure, pointerType: 'pen', tiltX: 30, tiltY: 10 });
+
+function penStroke(metadata: Record<string, unknown>, count = 30): StrokeRecord {
+  const gesture = new ink.InkGesture({ metadata, stabilizerEnabled: false });
+  gesture.begin(pen(10, 10, 0, 'down', 0.3));
+  for (let i = 1; i < count; i++) gesture.add(pen(10 + i * 2.5, 10 + Math.sin(i / 3) * 6, i * 8, 'move', 0.3 + i / (2 * count)));
+  gesture.finish(pen(10 + count * 2.5, 12, count * 8, 'up', 0));
+  return gesture.stroke;
+}
+
+describe('tables', () => {
+  test('the page and the engine share brush and ink-mode tables', () => {
+    const engine = ink.readEngineTables();
+    for (const b of engine.brushes) {
+      expect(ink.BRUSHES[b.key as ink.BrushKey]).toEqual({ label: b.label, description: b.description });
+      const profile = ink.getBrushProfile(b.key);
+      expect([profile.nativeSizeMultiplier, profile.perfectFreehandSizeMultiplier, profile.perfectFreehandThinning]).toEqual(b.profile);
+    }
+    for (const m of engine.modes) {
+      const mode = ink.getInkMode(m.name);
+      const filter = { ...ink.STABILIZER_DEFAULTS, ...mode.stabilizerOptions };
+      const config = ink.MODE_CONFIG[m.name as ink.InkModeName];
+      expect([mode.label, mode.stabilizerEnabled]).toEqual([m.label, m.stabilizerEnabled]);
+      expect([filter.baseFrequency, filter.speedFrequency, filter.jitterDistance, filter.maxLag, config.streamline, config.smoothing]).toEqual(m.values);
+    }
+    expect(ink.GRAPHITE_GRAIN).toHaveLength(180);
+    expect(ink.GRAPHITE_GRAIN[0].x.toFixed(6)).toBe('19.740896');
+    expect(ink.getInkMode('nonsense').name).toBe('smooth');
+    expect(ink.getInkMode('toString').name).toBe('smooth');
+    expect(ink.getBrushProfile({ brush: 'marker' })).toBe(ink.BRUSH_PROFILES.round);
+  });
+});
+
+describe('InkGesture', () => {
+  test('misuse throws the exact messages and changes nothing', () => {
+    const gesture = new ink.InkGesture();
+    expect(() => gesture.add(pen(0, 0, 0, 'move'))).toThrowError(new Error('InkGesture is not active'));
+    expect(() => gesture.finish(pen(0, 0, 0, 'up'))).toThrowError('InkGesture is not active');
+    gesture.begin(pen(0, 0, 0, 'down'));
+    expect(() => gesture.begin(pen(0, 0, 0, 'down'))).toThrowError(new Error('InkGesture has already begun'));
+    expect(gesture.stroke.rawPoints).toHaveLength(1);
+    gesture.finish(pen(5, 0, 8, 'up'));
+    expect(() => gesture.add(pen(9, 0, 16, 'move'))).toThrowError('InkGesture is not active');
+    expect(() => gesture.begin(pen(9, 0, 16, 'down'))).toThrowError('InkGesture has already begun');
+    expect(gesture.stroke.rawPoints).toHaveLength(2);
+  });
+
+  test('keeps metadata and raw samples whole, fills missing pointer type and time', () => {
+    const gesture = new ink.InkGesture({ metadata: { id: 's1', color: '#112233', custom: { keep: true } } });
+    const first = { x: 1, y: 2, phase: 'down', pressure: 0.4, extra: 'kept' } as RawSample;
+    const before = performance.now();
+    gesture.begin(first);
+    const stroke = gesture.addMany([{ x: 30, y: 2, time: before + 40, phase: 'move' }]);
+    expect(stroke).toMatchObject({ id: 's1', color: '#112233', custom: { keep: true } });
+    expect(stroke.rawPoints[0]).toEqual(first);
+    expect(stroke.rawPoints[0]).not.toBe(first);
+    const [p0] = stroke.points;
+    expect(p0.pointerType).toBe('mouse');
+    expect(p0.pressure).toBe(0.48);
+    expect(p0.time).toBeGreaterThanOrEqual(before);
+    expect(Object.keys(p0)).toEqual(['x', 'y', 'time', 'pressure', 'tiltX', 'tiltY', 'pointerType', 'velocity']);
+    // 29 units apart with the default 3.4-unit step: ceil(29 / 3.4) = 9 points follow.
+    expect(stroke.points).toHaveLength(10);
+  });
+
+  test('a pen lifted with zero pressure keeps the pressure of the point before', () => {
+    const stroke = penStroke({});
+    const points = stroke.points!;
+    expect(points[points.length - 1].pressure).toBe(points[points.length - 2].pressure);
+    expect(points[points.length - 1].pressure).toBeGreaterThan(0.3);
+  });
+});
+
+describe('engine choice', () => {
+  const cases: [string, StrokeRecord, ink.StrokeEngineName][] = [
+    ['new round stroke', { renderEngine: 'perfect-freehand-v1', style: 'pen', brush: 'round', brushVersion: 2 }, 'perfect-freehand'],
+    ['round stroke of another engine', { renderEngine: 'native-v2', style: 'pen', brush: 'round', brushVersion: 1 }, 'nib'],
+    ['round version 2 without engine', { style: 'pen', brush: 'round', brushVersion: 2 }, 'nib'],
+    ['perfect-freehand marker style', { renderEngine: 'perfect-freehand-v1', style: 'marker', brush: 'round', brushVersion: 2 }, 'nib'],
+    ['fountain', { renderEngine: 'native-v2', style: 'pen', brush: 'fountain', brushVersion: 2 }, 'nib'],
+    ['brush version as text', { style: 'pen', brush: 'pencil', brushVersion: '1' }, 'nib'],
+    ['marker of any version', { renderEngine: 'native-v2', style: 'marker', brush: 'marker', brushVersion: 9 }, 'native'],
+    ['older stroke without brush', { style: 'pen' }, 'native'],
+    ['unknown brush', { style: 'pen', brush: 'crayon', brushVersion: 2 }, 'native'],
+    ['inherited key as brush', { style: 'pen', brush: 'toString', brushVersion: 2 }, 'native'],
+    ['symbol version', { style: 'pen', brush: 'round', brushVersion: Symbol('v') }, 'native'],
+  ];
+  test.each(cases)('%s', (_name, stroke, engine) => {
+    expect(ink.getStrokeEngine(stroke)).toBe(engine);
+  });
+});
+
+describe('nib path cache', () => {
+  const fountain = { style: 'pen', brush: 'fountain', brushVersion: 2, renderEngine: 'native-v2', size: 6 };
+
+  test('a growing stroke costs only its new samples and matches the whole build', () => {
+    const done = penStroke(fountain);
+    const growing: StrokeRecord = { ...fountain, points: [] as StrokeSample[] };
+    let previous = '';
+    for (const point of done.points!) {
+      growing.points!.push(point);
+      const path = ink.getBrushPathData(growing, false);
+      expect(path.startsWith(previous)).toBe(true);
+      previous = path;
+    }
+    expect(previous).toBe(ink.buildBrushPath(done.points!, done));
+    // Committed, the fountain gains its pointed terminal.
+    const committed = ink.getBrushPathData(growing, true);
+    const terminal = ink.getFountainTerminal(done.points!, done)!;
+    expect(terminal).toMatchObject({ nibScale: 0.055, synthetic: 'fountain-terminal' });
+    expect(committed).toBe(ink.buildBrushPath([...done.points!, terminal], done));
+  });
+
+  test.each([
+    ['the point list is replaced', (s: StrokeRecord) => { s.points = [...s.points!]; }],
+    ['the size changes', (s: StrokeRecord) => { s.size = 12; }],
+    ['the brush changes', (s: StrokeRecord) => { s.brush = 'pencil'; }],
+    ['points were removed', (s: StrokeRecord) => { s.points!.splice(5); }],
+    ['the last consumed point was swapped', (s: StrokeRecord) => { s.points![s.points!.length - 1] = { ...s.points![0] }; }],
+  ])('starts over when %s', (_why, change) => {
+    const stroke = { ...penStroke(fountain) };
+    ink.getBrushPathData(stroke, false);
+    change(stroke);
+    expect(ink.getBrushPathData(stroke, false)).toBe(ink.buildBrushPath(stroke.points!, stroke));
+  });
+});
+
+describe('eraser hit tests', () => {
+  const line = (size: number, brush?: string): StrokeRecord => ({
+    size, style: 'pen', brush, brushVersion: brush ? 2 : undefined,
+    points: Array.from({ length: 50 }, (_, i) => ({ x: i * 4, y: 100, time: i, pressure: 0.5, tiltX: 0, tiltY: 0, pointerType: 'mouse', velocity: 0 })),
+  });
+
+  test.each([
+    [2, 18.8],
+    [8, 20.8],
+  ])('an outline stroke of size %d is reached within %d units of its centre line', (size, reach) => {
+    const stroke = line(size);
+    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + reach - 0.01, 16.8)).toBe(true);
+    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + reach + 0.01, 16.8)).toBe(false);
+    expect(ink.strokeIntersectsEraserPath(stroke, [{ x: 300, y: 0 }, { x: 100, y: 100 + reach - 0.01 }], 16.8)).toBe(true);
+    expect(ink.strokeIntersectsEraserPath(stroke, [{ x: 100, y: 100 + reach + 0.01 }], 16.8)).toBe(false);
+  });
+
+  test('bounds are cached per record and follow a replaced point list', () => {
+    const stroke = line(2);
+    expect(ink.getStrokeCenterlineBounds(stroke)).toEqual({ minX: 0, minY: 100, maxX: 196, maxY: 100 });
+    stroke.points = stroke.points!.map((p) => ({ ...p, y: 500 }));
+    expect(ink.getStrokeCenterlineBounds(stroke).minY).toBe(500);
+    expect(ink.getStrokeCenterlineBounds({ points: [] })).toEqual({ minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
+    expect(ink.getEraserPathBounds([{ x: 3, y: -1 }, { x: -2, y: 4 }])).toEqual({ minX: -2, minY: -1, maxX: 3, maxY: 4 });
+  });
+
+  test('nib strokes reach as far as their nibs', () => {
+    const stroke = line(8, 'fountain');
+    // A mouse fountain nib at pressure 0.5 of size 8: rx = 4 * 0.83 * 1 = 3.32.
+    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + 16.8 + 3.3, 16.8)).toBe(true);
+    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + 16.8 + 3.4, 16.8)).toBe(false);
+  });
+});
+
+describe('odd records never throw and never draw broken text', () => {
+  const odd: [string, StrokeRecord][] = [
+    ['no points at all', { style: 'pen' }],
+    ['points that are not a list', { points: 'many' as unknown as StrokeSample[] }],
+    ['holes and strings in the samples', { brush: 'fountain', brushVersion: 2, points: [null, { x: '1', y: 2 }, { x: 5, y: 5 }, undefined, { x: 9, y: 1 }] as unknown as StrokeSample[] }],
+    ['huge coordinates', { style: 'marker', brush: 'marker', size: 1e300, points: [{ x: 1e300, y: -1e300 }, { x: -1e300, y: 1e300 }] as StrokeSample[] }],
+    ['round stroke with raw samples of nothing', { renderEngine: 'perfect-freehand-v1', style: 'pen', brush: 'round', brushVersion: 2, points: [{ x: 1, y: 1 }] as StrokeSample[], rawPoints: [{} as RawSample, { x: NaN, y: Infinity } as RawSample] }],
+  ];
+  test.each(odd)('%s', (_name, stroke) => {
+    for (const complete of [true, false]) {
+      const path = ink.getStrokePathData(stroke, complete);
+      expect(path).not.toMatch(/NaN|Infinity|undefined/);
+    }
+    expect(() => ink.strokeIntersectsEraserPath(stroke, [{ x: 1, y: 1 }], 10)).not.toThrow();
+  });
+});
