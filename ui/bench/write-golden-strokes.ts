@@ -3,7 +3,7 @@
 //   npx vite-node bench/write-golden-strokes.ts
 import { readFileSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { initInkEngine, type StrokeRecord } from '../src/ink/engine';
+import { initInkEngine, type RawSample, type StrokeRecord } from '../src/ink/engine';
 import { generateRawSamples, generateStroke } from './stroke-generator';
 
 const target = fileURLToPath(new URL('../../engine/tests/golden/strokes.json', import.meta.url));
@@ -39,7 +39,7 @@ const broken = pen(23, 20);
 broken.points = broken.points!.map((p, i) =>
   i % 5 === 1 ? { ...p, pressure: undefined, velocity: 'fast', tiltX: null } : i % 7 === 3 ? { ...p, x: null } : p,
 ) as StrokeRecord['points'];
-broken.rawPoints = broken.rawPoints!.map((r, i) => (i === 4 ? { ...r, y: 'NaN' } : r));
+broken.rawPoints = broken.rawPoints!.map((r, i) => (i === 4 ? ({ ...r, y: 'NaN' } as unknown as RawSample) : r));
 cases['broken-samples'] = broken;
 
 const gestures = {

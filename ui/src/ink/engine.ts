@@ -119,13 +119,13 @@ function defaultEngineUrl(): string {
   return `${base}engine.wasm`;
 }
 
-async function readSource(source: EngineSource): Promise<ArrayBuffer | ArrayBufferView> {
+async function readSource(source: EngineSource): Promise<BufferSource> {
   if (typeof source === 'string' || source instanceof URL) source = await fetch(source);
   if (source instanceof Response) {
     if (!source.ok) throw new Error(`engine.wasm could not be loaded (HTTP ${source.status})`);
     return source.arrayBuffer();
   }
-  return source;
+  return source as BufferSource;
 }
 
 // The module may import a few WASI functions; none of them is ever needed
