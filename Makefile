@@ -48,8 +48,7 @@ fuzz: deps
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 format:
-	clang-format -i engine/include/quillex/*.hpp engine/src/*.cpp engine/wasm/*.cpp engine/wasm/*.hpp \
-	  engine/tests/*.cpp engine/bench/*.cpp engine/fuzz/*.cpp
+	find engine -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
 
 # Rewrites the expected path texts after an intended change of geometry.
 golden: engine

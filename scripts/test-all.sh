@@ -39,8 +39,8 @@ vitest_suite "browser (chromium)" "$PWD/build/reports/e2e.json" --config vitest.
 
 # Type check and formatting, one check each.
 if (cd ui && npx tsc --noEmit); then add 1 0 "typescript"; else add 0 1 "typescript"; fi
-if clang-format --dry-run --Werror engine/include/quillex/*.hpp engine/src/*.cpp engine/wasm/*.[ch]pp \
-  engine/tests/*.cpp engine/bench/*.cpp engine/fuzz/*.cpp 2>build/reports/format.log; then
+mapfile -t cxx_files < <(find engine -name '*.cpp' -o -name '*.hpp')
+if clang-format --dry-run --Werror "${cxx_files[@]}" 2>build/reports/format.log; then
   add 1 0 "clang-format"
 else
   head -20 build/reports/format.log
