@@ -1,13 +1,24 @@
-// Start-up of the page. The board itself arrives with the next pieces; for
-// now the page loads the ink engine and shows that it draws.
+// Start-up of the page: load the ink engine, then create the one
+// application object. Tests reach it as window.quillexApp.
+import './styles.css';
 import { initInkEngine } from './ink/engine';
+import { QuillexApp } from './core/app';
+
+declare global {
+  interface Window {
+    quillexApp?: QuillexApp;
+  }
+}
 
 async function start(): Promise<void> {
   await initInkEngine();
+  const app = new QuillexApp(document);
+  window.quillexApp = app;
+  app.start();
   document.documentElement.dataset.engine = 'ready';
 }
 
 start().catch((error: unknown) => {
-  console.error('Ink engine failed to load', error);
+  console.error('Whiteboard failed to start', error);
   document.documentElement.dataset.engine = 'failed';
 });

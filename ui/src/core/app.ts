@@ -1,0 +1,254 @@
+// QuillexApp: the one application object. It owns the board state and the
+// display layers, holds the active tool with its brush, colour and size,
+// takes every pointer event of the writing surface and decides when each
+// layer is redrawn. Subsystems keep their operations in their own modules;
+// the methods here are the names the rest of the page (and tests) call.
+import {
+  DEFAULT_INK_MODE,
+  PERFECT_FREEHAND_RENDER_ENGINE,
+  type InkGesture,
+  type InkModeName,
+  type RawSample,
+  type StrokeRecord,
+} from '../ink/engine';
+import { createStrokePath, applyStrokePath } from '../ink/render';
+import { renderBrushPreviews } from '../ink/brush-fill';
+import { createBlankState, type BoardState, type PageRecord } from './records';
+import { lookUpElements, type Elements } from './elements';
+import * as pointer from './pointer';
+import * as viewport from '../board/viewport';
+import * as paperView from '../board/paper-view';
+import * as toolbar from '../shell/toolbar';
+import { keyDown } from '../shell/keyboard';
+import { showToast } from '../shell/toast';
+import {
+  loadHardwareEncoderPreference,
+  loadOutputPaths,
+  loadPenBrush,
+  loadPreferences,
+  loadRecordingQuality,
+  savePreferences,
+} from '../shell/preferences';
+
+export type ToolName = 'pen' | 'eraser' | 'select' | 'shape';
+export type PenBrush = 'round' | 'fountain' | 'marker';
+
+export const DEFAULT_ROUND_RENDER_ENGINE = PERFECT_FREEHAND_RENDER_ENGINE;
+export const DEFAULT_INK_COLOR = '#1d1d1f';
+
+export interface Rect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export class QuillexApp {
+  readonly els: Elements;
+  readonly liveContext: CanvasRenderingContext2D;
+  readonly overlayMode: boolean;
+  state: BoardState;
+
+  // Tools.
+  tool: ToolName = 'pen';
+  penBrush: PenBrush;
+  color = DEFAULT_INK_COLOR;
+  toolSizes: Record<string, number>;
+  size: number;
+  inkMode: InkModeName = DEFAULT_INK_MODE;
+  roundRenderEngine = DEFAULT_ROUND_RENDER_ENGINE;
+
+  // The gesture in progress.
+  inkGesture: InkGesture | null = null;
+  currentStroke: StrokeRecord | null = null;
+  pointerId: number | null = null;
+  lastCanvasSample: RawSample | null = null;
+  erasedDuringGesture = false;
+  pendingEraserPoints: RawSample[] = [];
+  eraserFrame = 0;
+  raf = 0;
+  committedStrokePaths = new Map<string, SVGPathElement>();
+  lastMonitorUpdate = 0;
+  recordingSceneDirty = true;
+
+  // Layout (recomputed by applyPageHeight; nothing here is stored).
+  canvasAspect = 16 / 9;
+  logicalWidth = 0;
+  logicalHeight = 0;
+  frameHeight = 0;
+  displayScale = 0;
+  zoom = 1;
+  liveCanvasViewport: Rect = { x: 0, y: 0, width: 1, height: 1 };
+  liveDensity = 1;
+  timers = { viewport: 0, zoom: 0, fullscreen: 0, toast: 0 };
+  anchors: { viewport: number | null; focus: number | null } = { viewport: null, focus: null };
+
+  // Preferences that other parts of the page own but that are saved together.
+  outputPaths: { recording: string; export: string };
+  recordingQuality: 'standard' | 'hd';
+  hardwareEncoderPreference: string;
+
+  // The stroke records the committed layer currently shows, in order, so a
+  // commit can append one path instead of rebuilding thousands.
+  renderedStrokes: StrokeRecord[] = [];
+  renderedPage: PageRecord | null = null;
+
+  constructor(root: Document = document) {
+    const query = new URLSearchParams(root.defaultView?.location.search ?? '');
+    this.overlayMode = query.get('mode') === 'overlay';
+    this.els = lookUpElements(root);
+    const context = this.els.liveCanvas.getContext('2d', { alpha: true, desynchronized: true });
+    if (!context) throw new Error('The writing surface needs a 2D canvas');
+    this.liveContext = context;
+    this.state = this.overlayMode ? createBlankState() : this.load();
+
+    this.toolSizes = loadPreferences();
+    this.penBrush = loadPenBrush();
+    this.size = this.sizeFor('pen');
+    this.outputPaths = loadOutputPaths();
+    this.recordingQuality = loadRecordingQuality();
+    this.hardwareEncoderPreference = loadHardwareEncoderPreference();
+  }
+
+  /** Binds the controls and lays the page out; called once after construction. */
+  start(): void {
+    renderBrushPreviews();
+    toolbar.bindUI(this);
+    pointer.bindPointer(this);
+    new ResizeObserver(() => this.resizeCanvas()).observe(this.els.paper);
+    this.els.boardName.value = this.state.name;
+    paperView.applyPage(this, false);
+    this.resizeCanvas();
+    this.updateUI();
+  }
+
+  /** The board to start from. The stored board arrives with the local store. */
+  load(): BoardState {
+    return createBlankState();
+  }
+
+  get page(): PageRecord {
+    return this.state.pages[this.state.activePage];
+  }
+
+  sizeFor(key: string): number {
+    const brushKey = key === 'pen' && this.penBrush === 'marker' ? 'marker' : key;
+    return this.toolSizes[brushKey] ?? ({ pen: 2, marker: 8, shape: 2, eraser: 24 } as Record<string, number>)[brushKey] ?? 2;
+  }
+
+  savePreferences(): void {
+    savePreferences({
+      toolSizes: this.toolSizes,
+      penBrush: this.penBrush,
+      outputPaths: this.outputPaths,
+      recordingQuality: this.recordingQuality,
+      hardwareEncoderPreference: this.hardwareEncoderPreference,
+    });
+  }
+
+  // ---- pointer path and tools -------------------------------------------------
+
+  pointerDown(event: PointerEvent): void { pointer.pointerDown(this, event); }
+  pointerMove(event: PointerEvent): void { pointer.pointerMove(this, event); }
+  pointerUp(event: PointerEvent): void { pointer.pointerUp(this, event); }
+  sampleFromEvent(event: PointerEvent | MouseEvent, phase?: string): RawSample { return pointer.sampleFromEvent(this, event, phase); }
+  isCanvasPointerInside(event: { clientX: number; clientY: number }): boolean { return pointer.isCanvasPointerInside(this, event); }
+  selectTool(name: ToolName | 'marker'): void { toolbar.selectTool(this, name); }
+  setToolSize(value: unknown, options: { announce?: boolean } = {}): void { toolbar.setToolSize(this, value, options); }
+  updateBrushControls(): void { toolbar.updateBrushControls(this); }
+  toggleBrushPopover(popoverId: string, buttonId: string): void { toolbar.toggleBrushPopover(this, popoverId, buttonId); }
+  hideBrushPopovers(): void { toolbar.hideBrushPopovers(this); }
+  keyDown(event: KeyboardEvent): void { keyDown(this, event); }
+  showToast(text: string): void { showToast(this, text); }
+  updateInputMonitor(event: PointerEvent): void { pointer.updateInputMonitor(this, event); }
+
+  // ---- pages, viewport, paper -------------------------------------------------
+
+  applyPageHeight(): void { viewport.applyPageHeight(this); }
+  resizeCanvas(): void { viewport.resizeCanvas(this); }
+  getVisibleCanvasRect(): Rect { return viewport.getVisibleCanvasRect(this); }
+  updateLiveCanvasViewport(force = false): void { viewport.updateLiveCanvasViewport(this, force); }
+  clearLiveOverlay(): void { viewport.clearLiveOverlay(this); }
+  handleCanvasScroll(): void { viewport.handleCanvasScroll(this); }
+  handleViewportChange(): void { viewport.handleViewportChange(this); }
+  setZoom(value: unknown): void { viewport.setZoom(this, value); }
+  toggleFocus(): void { viewport.toggleFocus(this); }
+  fullscreenChanged(classAlreadySet = false): void { viewport.fullscreenChanged(this, classAlreadySet); }
+  switchPage(index: number): void { viewport.switchPage(this, index); }
+  setPaper(style: string, save = true): void { paperView.setPaper(this, style, save); }
+  setPaperColor(key: string, save = true): void { paperView.setPaperColor(this, key, save); }
+  applyPaperColor(): void { paperView.applyPaperColor(this); }
+
+  /** Saving arrives with the local board store; every change already calls this. */
+  scheduleSave(): void {}
+
+  // ---- rendering ------------------------------------------------------------------
+
+  /** Requests one redraw of the stroke in progress in the next frame. */
+  scheduleLiveRender(): void {
+    if (this.raf) return;
+    this.raf = requestAnimationFrame(() => {
+      this.raf = 0;
+      this.renderLiveVectorStroke();
+    });
+  }
+
+  /** Redraws all committed content of the active page now. */
+  renderCommitted(): void {
+    if (!this.logicalWidth) return;
+    this.recordingSceneDirty = true;
+    this.renderVectorStrokes();
+    this.renderLiveVectorStroke();
+    this.updateUI();
+  }
+
+  /**
+   * Brings the committed layer in line with the active page. A page that only
+   * gained strokes at its end gets just their paths; anything else is rebuilt
+   * in one replacement, so the layer never shows a half-built state.
+   */
+  renderVectorStrokes(): void {
+    const layer = this.els.committedStrokeLayer;
+    const strokes = this.page.strokes;
+    const shown = this.renderedStrokes;
+    const grewAtEnd =
+      this.renderedPage === this.page && strokes.length >= shown.length && shown.every((s, i) => strokes[i] === s) &&
+      layer.childElementCount === shown.length;
+    if (grewAtEnd) {
+      const added = document.createDocumentFragment();
+      for (const stroke of strokes.slice(shown.length)) added.appendChild(this.strokePath(stroke));
+      layer.appendChild(added);
+    } else {
+      this.committedStrokePaths.clear();
+      const fragment = document.createDocumentFragment();
+      for (const stroke of strokes) fragment.appendChild(this.strokePath(stroke));
+      layer.replaceChildren(fragment);
+    }
+    this.renderedStrokes = strokes.slice();
+    this.renderedPage = this.page;
+  }
+
+  private strokePath(stroke: StrokeRecord): SVGPathElement {
+    const path = createStrokePath(stroke, this.els.strokeLayer);
+    if (typeof stroke.id === 'string') this.committedStrokePaths.set(stroke.id, path);
+    return path;
+  }
+
+  /** Draws the stroke in progress in its in-progress form, or clears it. */
+  renderLiveVectorStroke(): void {
+    const path = this.els.liveStrokePath;
+    if (!this.currentStroke) {
+      path.setAttribute('d', '');
+      path.removeAttribute('fill');
+      return;
+    }
+    applyStrokePath(path, this.currentStroke, false);
+  }
+
+  /** Shows the empty-page hint only while the page has nothing on it. */
+  updateUI(): void {
+    const page = this.page;
+    const empty = !this.currentStroke && !page.strokes.length && !page.shapes.length && !page.imports.length;
+    this.els.emptyHint.hidden = !empty;
+  }
+}

@@ -1,0 +1,60 @@
+// The page's fixed elements, looked up once by id.
+export interface Elements {
+  appShell: HTMLElement;
+  boardName: HTMLInputElement;
+  focusBtn: HTMLButtonElement;
+  focusLabel: HTMLElement;
+  penTool: HTMLButtonElement;
+  penLabel: HTMLElement;
+  eraserTool: HTMLButtonElement;
+  selectTool: HTMLButtonElement;
+  inkColorBtn: HTMLButtonElement;
+  brushSizeBtn: HTMLButtonElement;
+  canvasBtn: HTMLButtonElement;
+  exitFocusBtn: HTMLButtonElement;
+  boardArea: HTMLElement;
+  canvasScroll: HTMLElement;
+  paperShadow: HTMLElement;
+  paper: HTMLElement;
+  documentLayer: HTMLElement;
+  strokeLayer: SVGSVGElement;
+  committedStrokeLayer: SVGGElement;
+  liveStrokePath: SVGPathElement;
+  liveShapePath: SVGPathElement;
+  liveCanvas: HTMLCanvasElement;
+  emptyHint: HTMLElement;
+  zoomOutBtn: HTMLButtonElement;
+  zoomResetBtn: HTMLButtonElement;
+  zoomInBtn: HTMLButtonElement;
+  zoomLabel: HTMLElement;
+  toast: HTMLElement;
+  inputMonitor: HTMLElement;
+  inputDeviceLabel: HTMLElement;
+  inputPressureLabel: HTMLElement;
+  pressureToggle: HTMLInputElement;
+  penBrushPopover: HTMLElement;
+  inkColorPopover: HTMLElement;
+  inkSwatches: HTMLElement;
+  brushSizePopover: HTMLElement;
+  sizeSlider: HTMLInputElement;
+  sizeOutput: HTMLElement;
+  sizeDownBtn: HTMLButtonElement;
+  sizeUpBtn: HTMLButtonElement;
+  paperPopover: HTMLElement;
+  paperSwatches: HTMLElement;
+  paperStyles: HTMLElement;
+}
+
+export function lookUpElements(root: Document): Elements {
+  const cache: Record<string, Element> = {};
+  return new Proxy(cache, {
+    get(_target, id: string) {
+      if (!(id in cache)) {
+        const element = root.getElementById(id);
+        if (!element) throw new Error(`The page has no element #${id}`);
+        cache[id] = element;
+      }
+      return cache[id];
+    },
+  }) as unknown as Elements;
+}
