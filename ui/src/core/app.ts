@@ -20,6 +20,7 @@ import * as viewport from '../board/viewport';
 import * as paperView from '../board/paper-view';
 import * as toolbar from '../shell/toolbar';
 import { keyDown } from '../shell/keyboard';
+import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
 import { showToast } from '../shell/toast';
 import {
   loadHardwareEncoderPreference,
@@ -71,6 +72,10 @@ export class QuillexApp {
   lastMonitorUpdate = 0;
   recordingSceneDirty = true;
 
+  // Undo history; whether the running gesture's pointer-down pushed a snapshot.
+  readonly history = new History();
+  historyPushedAtDown = false;
+
   // Layout (recomputed by applyPageHeight; nothing here is stored).
   canvasAspect = 16 / 9;
   logicalWidth = 0;
@@ -92,6 +97,7 @@ export class QuillexApp {
   // commit can append one path instead of rebuilding thousands.
   renderedStrokes: StrokeRecord[] = [];
   renderedPage: PageRecord | null = null;
+  private pathsByStroke = new WeakMap<object, SVGPathElement>();
 
   constructor(root: Document = document) {
     const query = new URLSearchParams(root.defaultView?.location.search ?? '');
@@ -162,6 +168,29 @@ export class QuillexApp {
   showToast(text: string): void { showToast(this, text); }
   updateInputMonitor(event: PointerEvent): void { pointer.updateInputMonitor(this, event); }
 
+  // ---- history ----------------------------------------------------------------
+
+  /** Snapshot of the pages before an edit; false when it was too large to keep. */
+  pushHistory(): boolean { return this.history.pushHistory(this.state); }
+  clearRedo(): void { this.history.clearRedo(); }
+  /** Takes back the snapshot the running gesture pushed (it changed nothing). */
+  dropHistoryPush(): void { this.history.dropLastPush(); }
+  undo(): void { this.stepHistory(this.history.undo(this.state), NOTHING_TO_UNDO); }
+  redo(): void { this.stepHistory(this.history.redo(this.state), NOTHING_TO_REDO); }
+
+  private stepHistory(outcome: 'empty' | 'restored', emptyMessage: string): void {
+    if (outcome === 'empty') {
+      this.showToast(emptyMessage);
+      return;
+    }
+    // A gesture in progress belongs to the pages just replaced.
+    this.currentStroke = null;
+    this.inkGesture = null;
+    paperView.applyPage(this, false);
+    this.resizeCanvas();
+    this.scheduleSave();
+  }
+
   // ---- pages, viewport, paper -------------------------------------------------
 
   applyPageHeight(): void { viewport.applyPageHeight(this); }
@@ -231,7 +260,24 @@ export class QuillexApp {
   private strokePath(stroke: StrokeRecord): SVGPathElement {
     const path = createStrokePath(stroke, this.els.strokeLayer);
     if (typeof stroke.id === 'string') this.committedStrokePaths.set(stroke.id, path);
+    this.pathsByStroke.set(stroke, path);
     return path;
+  }
+
+  /**
+   * Takes erased strokes off the screen by removing their own paths. Paths
+   * are found by record, since strokes of older boards may share an id.
+   */
+  removeErasedStrokePaths(strokes: StrokeRecord[]): void {
+    for (const stroke of strokes) {
+      const path = this.pathsByStroke.get(stroke);
+      path?.remove();
+      if (typeof stroke.id === 'string' && this.committedStrokePaths.get(stroke.id) === path) {
+        this.committedStrokePaths.delete(stroke.id);
+      }
+    }
+    this.renderedStrokes = this.page.strokes.slice();
+    this.updateUI();
   }
 
   /** Draws the stroke in progress in its in-progress form, or clears it. */

@@ -41,6 +41,8 @@ export interface Elements {
   sizeDownBtn: HTMLButtonElement;
   sizeUpBtn: HTMLButtonElement;
   paperPopover: HTMLElement;
+  eraserMenu: HTMLElement;
+  clearPageBtn: HTMLButtonElement;
   paperSwatches: HTMLElement;
   paperStyles: HTMLElement;
 }

@@ -5,6 +5,7 @@
 import { InkGesture, getInkMode, type RawSample } from '../ink/engine';
 import { uid, type StrokeRecord } from './records';
 import type { QuillexApp } from './app';
+import { flushEraserPoints, queueEraserPoints } from '../ink/eraser';
 
 type ClientPoint = { clientX: number; clientY: number };
 
@@ -92,9 +93,14 @@ export function pointerDown(app: QuillexApp, event: PointerEvent): void {
   } catch {
     // The pointer may already be gone; the gesture still ends on its up event.
   }
+  // One undo step per gesture: the snapshot of the pages before it.
+  app.historyPushedAtDown = app.pushHistory();
+  app.clearRedo();
   app.erasedDuringGesture = false;
   if (app.tool === 'eraser') {
-    app.lastCanvasSample = app.sampleFromEvent(event);
+    const sample = app.sampleFromEvent(event);
+    app.lastCanvasSample = sample;
+    queueEraserPoints(app, [sample]);
     return;
   }
   const sample = app.sampleFromEvent(event, 'down');
@@ -127,11 +133,16 @@ export function pointerMove(app: QuillexApp, event: PointerEvent): void {
   if (app.tool === 'select' || app.tool === 'shape') return;
   event.preventDefault();
   if (!app.isCanvasPointerInside(event)) return;
-  if (app.tool === 'eraser') return;
+  const inside = coalesced(event).filter((e) => app.isCanvasPointerInside(e));
+  if (app.tool === 'eraser') {
+    if (!inside.length) return;
+    const samples = inside.map((e) => app.sampleFromEvent(e));
+    app.lastCanvasSample = samples[samples.length - 1];
+    queueEraserPoints(app, samples);
+    return;
+  }
   if (!app.currentStroke || !app.inkGesture) return;
-  const samples = coalesced(event)
-    .filter((e) => app.isCanvasPointerInside(e))
-    .map((e) => app.sampleFromEvent(e, 'move'));
+  const samples = inside.map((e) => app.sampleFromEvent(e, 'move'));
   if (!samples.length) return;
   app.lastCanvasSample = samples[samples.length - 1];
   app.inkGesture.addMany(samples);
@@ -142,6 +153,11 @@ export function pointerMove(app: QuillexApp, event: PointerEvent): void {
 export function pointerUp(app: QuillexApp, event: PointerEvent): void {
   if (app.pointerId === null || event.pointerId !== app.pointerId) return;
   if (app.tool === 'select' || app.tool === 'shape') return;
+  if (app.tool === 'eraser') {
+    // Erase what is still queued now: nothing may be erased after the gesture.
+    if (app.isCanvasPointerInside(event)) app.pendingEraserPoints.push(app.sampleFromEvent(event));
+    flushEraserPoints(app);
+  }
   const stroke = app.currentStroke;
   const gesture = app.inkGesture;
   if (stroke && gesture) {
@@ -164,6 +180,10 @@ export function pointerUp(app: QuillexApp, event: PointerEvent): void {
     app.clearLiveOverlay();
     app.renderCommitted();
     app.scheduleSave();
+  } else if (app.tool === 'eraser') {
+    if (app.erasedDuringGesture) app.scheduleSave();
+    // A press that erased nothing leaves the undo list as it was.
+    else if (app.historyPushedAtDown) app.dropHistoryPush();
   }
   app.pointerId = null;
   app.lastCanvasSample = null;

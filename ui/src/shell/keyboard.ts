@@ -17,9 +17,16 @@ export function keyDown(app: QuillexApp, event: KeyboardEvent): void {
     app.els.penTool.focus();
     return;
   }
-  if (typingTarget(document.activeElement) || typingTarget(event.target)) return;
   const command = event.ctrlKey || event.metaKey;
   const key = event.key.toLowerCase();
+  // Undo and redo work even while the name field has focus.
+  if (command && (key === 'z' || key === 'y')) {
+    event.preventDefault();
+    if (key === 'z' && !event.shiftKey) app.undo();
+    else app.redo();
+    return;
+  }
+  if (typingTarget(document.activeElement) || typingTarget(event.target)) return;
   if (!command && !event.altKey && TOOL_KEYS[key]) {
     app.selectTool(TOOL_KEYS[key]);
     return;

@@ -4,6 +4,7 @@ import { BRUSHES, isBrushKey } from '../ink/engine';
 import type { PenBrush, QuillexApp, ToolName } from '../core/app';
 import { DEFAULT_TOOL_SIZES, clampToolSize } from './preferences';
 import { buildPaperControls } from '../board/paper-view';
+import { cancelEraserHold, clearCurrentPage, hideEraserMenu, startEraserHold, takeSwallowedClick } from '../ink/eraser';
 
 export const INK_COLORS: readonly { color: string; label: string }[] = [
   { color: '#1d1d1f', label: '墨黑' },
@@ -185,7 +186,12 @@ export function bindUI(app: QuillexApp): void {
     if (els.penBrushPopover.hidden) app.toggleBrushPopover('penBrushPopover', 'penTool');
     els.penBrushPopover.querySelector<HTMLElement>('[data-brush-option]')?.focus();
   });
-  els.eraserTool.addEventListener('click', () => app.selectTool('eraser'));
+  els.eraserTool.addEventListener('pointerdown', (event) => startEraserHold(app, event));
+  for (const type of ['pointerup', 'pointercancel', 'pointerleave']) els.eraserTool.addEventListener(type, cancelEraserHold);
+  els.eraserTool.addEventListener('click', () => {
+    if (!takeSwallowedClick()) app.selectTool('eraser');
+  });
+  els.clearPageBtn.addEventListener('click', () => clearCurrentPage(app));
   els.selectTool.addEventListener('click', () => app.selectTool('select'));
   for (const option of Array.from(els.penBrushPopover.querySelectorAll<HTMLElement>('[data-brush-option]'))) {
     option.addEventListener('click', () => chooseBrush(app, option.dataset.brushOption as PenBrush));
@@ -221,6 +227,7 @@ export function bindUI(app: QuillexApp): void {
       hideBrushPopovers(app);
     }
     if (!inside('paperPopover', 'canvasBtn')) hidePaperPopover(app);
+    if (!inside('eraserMenu', 'eraserTool')) hideEraserMenu(app);
   }, true);
 
   els.boardName.addEventListener('input', () => {
