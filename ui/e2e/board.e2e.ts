@@ -1,57 +1,14 @@
 // The board in headless Chromium, driven by real pointer and keyboard input:
 // strokes land in the page record and on the screen, the controls change
 // what the next stroke is, and the page grows, zooms and goes full screen.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
-import { launchChromium, serveBuiltPage } from './browser';
+import { describe, expect, test } from 'vitest';
+import { readApp, readStrokes, useBoardSession } from './board-session';
 import { PointerDriver, darkPixels, wave } from './input';
 
-let browser: Browser;
-let server: { url: string; close(): Promise<void> };
-let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  [browser, server] = await Promise.all([launchChromium(), serveBuiltPage()]);
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
-
-interface Board {
-  page: Page;
-  input: PointerDriver;
-  /** The live layer's box on screen. */
-  box: { x: number; y: number; width: number; height: number };
-}
-
-async function openBoard(storedPreferences?: string): Promise<Board> {
-  context = await browser.newContext({ viewport: { width: 1440, height: 900 }, hasTouch: true });
-  if (storedPreferences !== undefined) {
-    await context.addInitScript((text) => localStorage.setItem('quillex-preferences-v1', text), storedPreferences);
-  }
-  const page = await context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(server.url);
-  await page.waitForSelector('html[data-engine="ready"]');
-  expect(errors).toEqual([]);
-  const box = (await page.locator('#liveCanvas').boundingBox())!;
-  return { page, input: await PointerDriver.attach(page), box };
-}
-
-type StrokeInfo = {
-  brush: string; style: string; color: string; size: number; engineVersion: number; renderEngine: string;
-  pressureEnabled: boolean; completed: boolean; points: { x: number; y: number; pressure: number; pointerType: string }[];
-  rawPoints: { x: number; y: number; phase: string; pressure: number; tiltX: number; tiltY: number; pointerType: string }[];
-};
-
-const strokes = (page: Page) => page.evaluate(() => window.quillexApp!.page.strokes as unknown as StrokeInfo[]);
-const app = <T>(page: Page, read: string) => page.evaluate((code) => new Function('app', `return ${code}`)(window.quillexApp), read) as Promise<T>;
+const session = useBoardSession();
+const openBoard = session.openBoard;
+const strokes = readStrokes;
+const app = readApp;
 
 describe('writing', () => {
   test('a pen stroke with pressure and tilt is committed and painted where it was drawn', async () => {

@@ -1,0 +1,123 @@
+// Undo, redo and the eraser with real input: every gesture is one undo step,
+// an eraser sweep removes exactly the strokes it touched, and a press that
+// erases nothing leaves the history as it was.
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { readApp as app, readStrokes as strokes, useBoardSession, type Board } from './board-session';
+import { wave } from './input';
+
+const { openBoard } = useBoardSession();
+const undoDepth = (page: Page) => app<number>(page, 'app.history.undoStack.length');
+const redoDepth = (page: Page) => app<number>(page, 'app.history.redoStack.length');
+
+/** Three separate horizontal strokes, one above the other. */
+async function threeStrokes({ input, box }: Board): Promise<void> {
+  for (const row of [0, 1, 2]) await input.stroke(wave(box.x + 300, box.y + 200 + row * 150, 300, 20), { pointerType: 'mouse' });
+}
+
+describe('undo and redo', () => {
+  test('the keys undo and redo one stroke at a time, then say there is nothing left', async () => {
+    const board = await openBoard();
+    const { page } = board;
+    await threeStrokes(board);
+    const ids = (await strokes(page)).map((s) => s.id);
+    await page.keyboard.press('Control+z');
+    await page.keyboard.press('Control+z');
+    expect((await strokes(page)).map((s) => s.id)).toEqual(ids.slice(0, 1));
+    expect(await page.locator('#committedStrokeLayer path').count()).toBe(1);
+    await page.keyboard.press('Control+Shift+Z');
+    await page.keyboard.press('Control+y');
+    expect((await strokes(page)).map((s) => s.id)).toEqual(ids);
+    await page.keyboard.press('Control+y');
+    expect(await page.locator('#toast').textContent()).toBe('没有可恢复的内容');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Control+z');
+    expect(await strokes(page)).toEqual([]);
+    await page.keyboard.press('Control+z');
+    expect(await page.locator('#toast').textContent()).toBe('没有可撤销的内容');
+    expect(await page.locator('#emptyHint').isVisible()).toBe(true);
+  });
+
+  test('undo works from inside the name field, and restores the paper of its step', async () => {
+    const board = await openBoard();
+    const { page, input, box } = board;
+    await input.stroke(wave(box.x + 300, box.y + 300, 200), { pointerType: 'mouse' });
+    await page.evaluate(() => window.quillexApp!.setPaper('grid'));
+    await input.stroke(wave(box.x + 300, box.y + 450, 200), { pointerType: 'mouse' });
+    await page.click('#boardName');
+    await page.keyboard.press('Control+z');
+    expect(await app(page, '[app.page.strokes.length, app.page.paper]')).toEqual([1, 'grid']);
+    await page.keyboard.press('Control+z');
+    expect(await app(page, '[app.page.strokes.length, app.page.paper]')).toEqual([0, 'dots']);
+    expect(await page.locator('#paper').getAttribute('class')).toContain('paper-dots');
+  });
+});
+
+describe('eraser', () => {
+  test('a sweep removes exactly the touched strokes and is one undo step', async () => {
+    const board = await openBoard();
+    const { page, input, box } = board;
+    await threeStrokes(board);
+    const [top, middle, bottom] = await strokes(page);
+    await page.keyboard.press('e');
+    await page.evaluate(() => window.quillexApp!.setToolSize(4, { announce: false }));
+    const depth = await undoDepth(page);
+    // Straight down through the middle stroke only, between the other two.
+    await input.stroke(Array.from({ length: 12 }, (_, i) => ({ x: box.x + 450, y: box.y + 300 + i * 8 })), { pointerType: 'mouse' });
+    expect((await strokes(page)).map((s) => s.id)).toEqual([top.id, bottom.id]);
+    expect(await page.locator('#committedStrokeLayer path').count()).toBe(2);
+    expect(await page.locator(`#committedStrokeLayer path[data-stroke-id="${middle.id}"]`).count()).toBe(0);
+    expect(await undoDepth(page)).toBe(depth + 1);
+    await page.keyboard.press('Control+z');
+    expect((await strokes(page)).map((s) => s.id)).toEqual([top.id, middle.id, bottom.id]);
+  });
+
+  test('a press that erases nothing leaves the undo stack as it was and empties redo', async () => {
+    const board = await openBoard();
+    const { page, input, box } = board;
+    await threeStrokes(board);
+    await page.keyboard.press('Control+z');
+    const depth = await undoDepth(page);
+    expect(await redoDepth(page)).toBe(1);
+    await page.keyboard.press('e');
+    await input.stroke([{ x: box.x + 1000, y: box.y + 600 }], { pointerType: 'mouse' });
+    expect(await undoDepth(page)).toBe(depth);
+    expect(await redoDepth(page)).toBe(0);
+    expect(await strokes(page)).toHaveLength(2);
+  });
+
+  test('a long press opens the menu; clearing the page is undoable; an empty page says so', async () => {
+    const board = await openBoard();
+    const { page, input } = board;
+    await threeStrokes(board);
+    const eraser = (await page.locator('#eraserTool').boundingBox())!;
+    const centre = { x: eraser.x + eraser.width / 2, y: eraser.y + eraser.height / 2 };
+    await input.press(centre);
+    await page.waitForTimeout(650);
+    await input.release(centre);
+    expect(await page.locator('#eraserMenu').isVisible()).toBe(true);
+    expect(await app(page, 'app.tool')).toBe('eraser');
+    await page.click('#clearPageBtn');
+    expect(await strokes(page)).toEqual([]);
+    expect(await page.locator('#toast').textContent()).toBe('已清空本页，可使用撤销恢复');
+    expect(await page.locator('#eraserMenu').isHidden()).toBe(true);
+    await page.keyboard.press('Control+z');
+    expect(await strokes(page)).toHaveLength(3);
+    await page.evaluate(() => {
+      window.quillexApp!.page.strokes = [];
+    });
+    const depth = await undoDepth(page);
+    await page.evaluate(() => document.getElementById('clearPageBtn')!.click());
+    expect(await page.locator('#toast').textContent()).toBe('当前页面已经是空白的');
+    expect(await undoDepth(page)).toBe(depth);
+  });
+
+  test('a short press on the eraser button is an ordinary click', async () => {
+    const { page, input } = await openBoard();
+    const eraser = (await page.locator('#eraserTool').boundingBox())!;
+    const centre = { x: eraser.x + eraser.width / 2, y: eraser.y + eraser.height / 2 };
+    await input.press(centre, 'mouse');
+    await input.release(centre, 'mouse');
+    expect(await app(page, 'app.tool')).toBe('eraser');
+    expect(await page.locator('#eraserMenu').isHidden()).toBe(true);
+  });
+});
