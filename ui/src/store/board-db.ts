@@ -1,0 +1,215 @@
+// The database that keeps the user's boards and the blobs of imported items.
+// Every operation takes the database (or the factory that opens it) as an
+// argument, so the same code runs in the store's worker, on the page when no
+// worker can be started, and in tests against an in-memory implementation.
+//
+// The names and record shapes below are what earlier versions wrote; boards
+// stored by them must keep reading back, so none of this may change.
+
+import type { BoardState } from '../core/records';
+import { uid } from '../core/records';
+
+export const ASSET_DB = 'quillex-assets-v1';
+export const ASSET_DB_VERSION = 2;
+export const ASSET_STORE = 'assets';
+export const BOARD_STORE = 'boards';
+/** The record of the document saved last; it decides what opens at start-up. */
+export const CURRENT_KEY = 'current';
+export const DOCUMENT_KEY_PREFIX = 'document:';
+
+/** The value kept under every key of the board store. */
+export interface StoredBoardRecord {
+  /** The board as a structured copy (not JSON text). */
+  state: BoardState;
+  /** Time of the write; equals the board's `updatedAt` at that write. */
+  savedAt: number;
+}
+
+/** A stored document as listed for the user. */
+export interface StoredBoardEntry {
+  key: string;
+  state: BoardState;
+  /** 0 when the record carries no time. */
+  savedAt: number;
+}
+
+export const documentKey = (documentId: string): string => DOCUMENT_KEY_PREFIX + documentId;
+
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
+
+/* ------------------------------------------------------------- opening */
+
+const openings = new WeakMap<IDBFactory, Promise<IDBDatabase>>();
+/** Shared by every call made without a factory (the platform has none). */
+let missingFactory: Promise<IDBDatabase> | null = null;
+
+/**
+ * The database connection, opened once per factory. Later calls share the
+ * same promise, also while the opening is still under way; a failed opening
+ * is never retried, so for the rest of the run every caller gets that failure
+ * (and the store falls back to local storage at once instead of waiting on a
+ * database that keeps failing).
+ */
+export function openAssetDb(factory: IDBFactory | null | undefined): Promise<IDBDatabase> {
+  if (!factory) {
+    if (!missingFactory) {
+      missingFactory = Promise.reject(new Error('IndexedDB is not available'));
+      missingFactory.catch(() => undefined);
+    }
+    return missingFactory;
+  }
+  let opening = openings.get(factory);
+  if (!opening) {
+    opening = openWith(factory);
+    // Callers handle the failure; this keeps a memoised failure from being reported as unhandled.
+    opening.catch(() => undefined);
+    openings.set(factory, opening);
+  }
+  return opening;
+}
+
+function openWith(factory: IDBFactory): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    let request: IDBOpenDBRequest;
+    try {
+      // Private modes and locked-down profiles throw here instead of failing the request.
+      request = factory.open(ASSET_DB, ASSET_DB_VERSION);
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    request.onupgradeneeded = () => {
+      // No key paths: every record is put under an explicit key. Nothing is migrated.
+      const db = request.result;
+      if (!db.objectStoreNames.contains(ASSET_STORE)) db.createObjectStore(ASSET_STORE);
+      if (!db.objectStoreNames.contains(BOARD_STORE)) db.createObjectStore(BOARD_STORE);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error ?? new Error('IndexedDB could not be opened'));
+  });
+}
+
+/* --------------------------------------------------------- transactions */
+
+/**
+ * Runs `body` in one transaction and settles when the transaction has
+ * completed (its writes are durable from the page's point of view) or failed.
+ * A synchronous throw inside `body` (a value that cannot be cloned, say)
+ * aborts the transaction, so writes made before it are rolled back.
+ */
+function runTransaction<T>(
+  db: IDBDatabase,
+  storeName: string,
+  mode: IDBTransactionMode,
+  body: (store: IDBObjectStore) => () => T,
+): Promise<T> {
+  return new Promise((resolve, reject) => {
+    let transaction: IDBTransaction;
+    let result: () => T;
+    try {
+      transaction = db.transaction(storeName, mode);
+    } catch (error) {
+      reject(error);
+      return;
+    }
+    transaction.oncomplete = () => {
+      try {
+        resolve(result());
+      } catch (error) {
+        reject(error);
+      }
+    };
+    transaction.onerror = () => reject(transaction.error ?? new Error('IndexedDB transaction failed'));
+    transaction.onabort = () => reject(transaction.error ?? new Error('IndexedDB transaction aborted'));
+    try {
+      result = body(transaction.objectStore(storeName));
+    } catch (error) {
+      try {
+        transaction.abort();
+      } catch {
+        // Already finished: nothing was written that could be rolled back.
+      }
+      reject(error);
+    }
+  });
+}
+
+/* --------------------------------------------------------------- boards */
+
+/**
+ * Writes the board as the document saved last: one transaction puts the same
+ * record under "current" and under the document's own key, so either both
+ * change or neither does. The board's `updatedAt` becomes `savedAt`.
+ */
+export function writeBoardRecord(db: IDBDatabase, state: BoardState, savedAt: number = Date.now()): Promise<void> {
+  state.updatedAt = savedAt;
+  const record: StoredBoardRecord = { state, savedAt };
+  return runTransaction(db, BOARD_STORE, 'readwrite', (store) => {
+    store.put(record, CURRENT_KEY);
+    store.put(record, documentKey(state.documentId));
+    return () => undefined;
+  });
+}
+
+/** The board stored under `key` exactly as stored (not normalised), or null. */
+export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Promise<unknown> {
+  return runTransaction(db, BOARD_STORE, 'readonly', (store) => {
+    const request = store.get(key);
+    return () => {
+      const record: unknown = request.result;
+      return isObject(record) && record.state !== undefined ? record.state : null;
+    };
+  });
+}
+
+const savedAtOf = (record: Record<string, unknown>): number =>
+  typeof record.savedAt === 'number' && Number.isFinite(record.savedAt) ? record.savedAt : 0;
+
+/**
+ * The user's documents, newest first. Keys and values are read in one
+ * transaction so they pair up. Other keys ("current") and boards without
+ * pages are left out; equal times keep key order (the sort is stable).
+ */
+export function listBoardStates(db: IDBDatabase): Promise<StoredBoardEntry[]> {
+  return runTransaction(db, BOARD_STORE, 'readonly', (store) => {
+    const keys = store.getAllKeys();
+    const values = store.getAll();
+    return () => {
+      const entries: StoredBoardEntry[] = [];
+      keys.result.forEach((key, index) => {
+        const record: unknown = values.result[index];
+        if (typeof key !== 'string' || !key.startsWith(DOCUMENT_KEY_PREFIX) || !isObject(record)) return;
+        const state = record.state;
+        if (!isObject(state) || !Array.isArray(state.pages) || state.pages.length === 0) return;
+        entries.push({ key, state: state as BoardState, savedAt: savedAtOf(record) });
+      });
+      return entries.sort((a, b) => b.savedAt - a.savedAt);
+    };
+  });
+}
+
+/** Removes a document's record; "current" is left alone. */
+export function deleteBoardState(db: IDBDatabase, documentId: string): Promise<void> {
+  return runTransaction(db, BOARD_STORE, 'readwrite', (store) => {
+    store.delete(documentKey(documentId));
+    return () => undefined;
+  });
+}
+
+/* --------------------------------------------------------------- assets */
+
+/** Puts a blob under `key` (a new one when none is given) and answers the key. */
+export function saveAsset(db: IDBDatabase, blob: Blob, key: string = uid()): Promise<string> {
+  return runTransaction(db, ASSET_STORE, 'readwrite', (store) => {
+    store.put(blob, key);
+    return () => key;
+  });
+}
+
+/** The blob under `key`, or undefined when there is none. */
+export function getAsset(db: IDBDatabase, key: string): Promise<Blob | undefined> {
+  return runTransaction(db, ASSET_STORE, 'readonly', (store) => {
+    const request = store.get(key);
+    return () => (request.result as Blob | undefined) ?? undefined;
+  });
+}

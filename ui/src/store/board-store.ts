@@ -1,0 +1,281 @@
+// The page's side of the local board store. Boards live only on this machine:
+// in the database (written by the store's worker), or, while the database
+// cannot be written, as JSON text in local storage. The app object calls this
+// for the start-up read, autosave and the documents dialog.
+//
+// Saving a board of thousands of strokes used to clone all of it on the
+// page's thread and froze the page; now each save posts only what changed
+// (see StrokeLedger) and the worker writes the whole board.
+
+import type { BoardState } from '../core/records';
+import { createBlankState, normalizeFallbackState, normalizeSavedState } from '../core/records';
+import { LocalChannel, WorkerChannel } from './board-store-channels';
+import type {
+  DocumentSummary,
+  ReadResult,
+  StoreAnswer,
+  StoreCall,
+  StoreChannel,
+  StoreRequest,
+  StoreValues,
+} from './board-store-protocol';
+import { StrokeLedger } from './stroke-ledger';
+
+export type { DocumentSummary } from './board-store-protocol';
+
+/** Local-storage key of the fallback copy (JSON text of the whole board). */
+export const STORAGE_KEY = 'quillex-whiteboard-v3';
+
+/** Where a save ended up: the database, the fallback copy, or nowhere. */
+export type SaveResult = 'database' | 'fallback' | 'failed';
+
+/** The part of local storage the store uses. */
+export type FallbackStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+
+export interface BoardStoreOptions {
+  /** Holds the fallback copy. Default: the page's local storage, when it can be reached. */
+  storage?: FallbackStorage | null;
+  /**
+   * Runs the store on the page over this factory instead of in a worker
+   * (tests). Null means no database at all.
+   */
+  indexedDB?: IDBFactory | null;
+  /** Replaces the channel entirely (tests that watch the messages). */
+  channel?: StoreChannel;
+}
+
+/** A request the store answered with an error. */
+export class BoardStoreError extends Error {
+  constructor(
+    message: string,
+    /** The store no longer holds strokes the page thought it had sent. */
+    readonly lostStrokes = false,
+  ) {
+    super(message);
+    this.name = 'BoardStoreError';
+  }
+}
+
+/** The worker broke before answering; the request may not have been handled. */
+class ChannelLostError extends Error {}
+
+interface Pending {
+  resolve(value: unknown): void;
+  reject(error: Error): void;
+}
+
+function defaultStorage(): FallbackStorage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    // Some privacy settings make merely touching local storage throw.
+    return null;
+  }
+}
+
+function platformIndexedDB(): IDBFactory | null {
+  try {
+    return typeof indexedDB === 'undefined' ? null : indexedDB;
+  } catch {
+    return null;
+  }
+}
+
+export class BoardStore {
+  /** The start-up read; every save waits for it so "current" is read before it is replaced. */
+  hydratePromise: Promise<BoardState | null> | null = null;
+
+  private readonly storage: FallbackStorage | null;
+  private readonly ledger = new StrokeLedger();
+  private readonly pending = new Map<number, Pending>();
+  private channel: StoreChannel | null = null;
+  /** After a broken worker the store runs in-process for the rest of the run. */
+  private channelFailed = false;
+  private nextId = 1;
+
+  constructor(private readonly options: BoardStoreOptions = {}) {
+    this.storage = options.storage === undefined ? defaultStorage() : options.storage;
+  }
+
+  /**
+   * The board to show before the database is open, read synchronously from
+   * the fallback copy; a blank board when there is none or it is unusable.
+   */
+  load(storage: FallbackStorage | null = this.storage, logicalWidth?: number | null): BoardState {
+    try {
+      return normalizeFallbackState(storage ? storage.getItem(STORAGE_KEY) : null, logicalWidth);
+    } catch {
+      return createBlankState();
+    }
+  }
+
+  /**
+   * The start-up read of "current", normalised over `current` (the board in
+   * memory), or null when there is none, it is unreadable or has no pages, or
+   * the database fails. Never rejects. The caller applies the board and then
+   * saves; saves made meanwhile wait for this read.
+   */
+  hydrate(current: BoardState, logicalWidth?: number | null): Promise<BoardState | null> {
+    const attempt = (): Promise<BoardState | null> =>
+      this.request({ type: 'hydrate' }).then((result) => this.usable(result, current, logicalWidth));
+    // A worker that breaks before answering must not let the next save
+    // replace "current" unread: read again through the in-process store.
+    const read = attempt()
+      .catch((error: unknown) => (error instanceof ChannelLostError ? attempt() : null))
+      .catch(() => null);
+    this.hydratePromise = read;
+    return read;
+  }
+
+  /**
+   * Writes the board as the document saved last (under "current" and its own
+   * key). Waits for the start-up read first; pass a function to have the
+   * board read only then (the board in memory may be replaced by that read).
+   * On success the board's `updatedAt` becomes the time of the write and the
+   * fallback copy is removed; when the database fails the board goes to the
+   * fallback copy. Otherwise the board object is left as it was. Never rejects.
+   */
+  async save(board: BoardState | (() => BoardState)): Promise<SaveResult> {
+    if (this.hydratePromise) await this.hydratePromise;
+    const state = typeof board === 'function' ? board() : board;
+    const savedAt = Date.now();
+    try {
+      const prepared = this.ledger.prepare(state, savedAt);
+      await this.request({ type: 'save', delta: prepared.delta }, prepared.commit);
+      state.updatedAt = savedAt;
+      try {
+        this.storage?.removeItem(STORAGE_KEY);
+      } catch {
+        // The copy stays; the next load still prefers the database.
+      }
+      return 'database';
+    } catch {
+      return this.writeFallback(state) ? 'fallback' : 'failed';
+    }
+  }
+
+  /**
+   * The stored document `documentId`, normalised over `current`; null when
+   * it is missing, unreadable or has no pages. Rejects when the database fails.
+   */
+  async readDocument(documentId: string, current: BoardState, logicalWidth?: number | null): Promise<BoardState | null> {
+    return this.usable(await this.request({ type: 'read', documentId }), current, logicalWidth);
+  }
+
+  /** The stored documents, newest save first. Rejects when the database fails. */
+  listDocuments(): Promise<DocumentSummary[]> {
+    return this.request({ type: 'list' });
+  }
+
+  /** Deletes a document's record; "current" and the asset blobs stay. */
+  async deleteDocument(documentId: string): Promise<void> {
+    await this.request({ type: 'delete', documentId });
+  }
+
+  /** Stores a blob under `key` (a new key when none is given) and answers the key. */
+  saveAsset(blob: Blob, key?: string): Promise<string> {
+    return this.request(key === undefined ? { type: 'save-asset', blob } : { type: 'save-asset', blob, key });
+  }
+
+  /** The blob stored under `key`, or undefined. */
+  getAsset(key: string): Promise<Blob | undefined> {
+    return this.request({ type: 'get-asset', key });
+  }
+
+  /** Stops the worker; pending requests fail. */
+  close(): void {
+    this.channel?.close();
+    this.channel = null;
+    this.failPending(new Error('The board store was closed'));
+  }
+
+  /* ------------------------------------------------------------ internals */
+
+  private writeFallback(state: BoardState): boolean {
+    if (!this.storage) return false;
+    try {
+      this.storage.setItem(STORAGE_KEY, JSON.stringify(state));
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  private usable(result: ReadResult | null, current: BoardState, logicalWidth?: number | null): BoardState | null {
+    if (!result) return null;
+    this.ledger.adopt(result.state, result.strokeKeys);
+    return normalizeSavedState(result.state, current, logicalWidth);
+  }
+
+  /** The channel, created on first use so a board that never touches the store starts no worker. */
+  private connect(): StoreChannel {
+    if (this.channel) return this.channel;
+    const channel = this.createChannel();
+    channel.onanswer = (answer) => this.settle(answer);
+    channel.onfailure = (error) => {
+      // Carry on in-process: pending answers are lost and the new host holds no strokes.
+      if (this.channel === channel) this.channel = null;
+      this.channelFailed = true;
+      this.ledger.reset();
+      this.failPending(new ChannelLostError(error.message));
+    };
+    this.channel = channel;
+    return channel;
+  }
+
+  private createChannel(): StoreChannel {
+    const { channel, indexedDB: factory } = this.options;
+    if (!this.channelFailed) {
+      if (channel) return channel;
+      if (factory === undefined && typeof Worker === 'function') {
+        try {
+          return new WorkerChannel();
+        } catch {
+          // Workers refused (a restrictive policy): the store runs on the page instead.
+        }
+      }
+    }
+    return new LocalChannel(factory !== undefined ? factory : platformIndexedDB());
+  }
+
+  /**
+   * Sends one request. The post happens synchronously, before this returns,
+   * so requests reach the store in call order; `onPosted` runs only when the
+   * post succeeded.
+   */
+  private request<K extends keyof StoreValues>(
+    call: Extract<StoreCall, { type: K }>,
+    onPosted?: () => void,
+  ): Promise<StoreValues[K]> {
+    return new Promise<StoreValues[K]>((resolve, reject) => {
+      const id = this.nextId++;
+      this.pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
+      try {
+        this.connect().post({ ...call, id } as StoreRequest);
+      } catch (error) {
+        this.pending.delete(id);
+        reject(error instanceof Error ? error : new Error(String(error)));
+        return;
+      }
+      onPosted?.();
+    });
+  }
+
+  private settle(answer: StoreAnswer): void {
+    const pending = this.pending.get(answer.id);
+    if (!pending) return;
+    this.pending.delete(answer.id);
+    if (answer.ok) {
+      pending.resolve(answer.value);
+      return;
+    }
+    if (answer.lostStrokes) this.ledger.reset();
+    pending.reject(new BoardStoreError(answer.error, Boolean(answer.lostStrokes)));
+  }
+
+  private failPending(error: Error): void {
+    const pending = [...this.pending.values()];
+    this.pending.clear();
+    for (const entry of pending) entry.reject(error);
+  }
+}
