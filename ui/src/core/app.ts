@@ -21,6 +21,8 @@ import * as paperView from '../board/paper-view';
 import * as toolbar from '../shell/toolbar';
 import { keyDown } from '../shell/keyboard';
 import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
+import { BoardStore, STORAGE_KEY } from '../store/board-store';
+import { bindDocumentsDialog } from '../store/documents-dialog';
 import { showToast } from '../shell/toast';
 import {
   loadHardwareEncoderPreference,
@@ -48,7 +50,12 @@ export class QuillexApp {
   readonly els: Elements;
   readonly liveContext: CanvasRenderingContext2D;
   readonly overlayMode: boolean;
+  readonly store = new BoardStore();
   state: BoardState;
+  /** Whether the board shown at start came from the fallback copy. */
+  private startedFromFallback = false;
+  private saveTimer = 0;
+  private savesInFlight = 0;
 
   // Tools.
   tool: ToolName = 'pen';
@@ -121,16 +128,95 @@ export class QuillexApp {
     renderBrushPreviews();
     toolbar.bindUI(this);
     pointer.bindPointer(this);
+    bindDocumentsDialog(this);
+    this.bindSaveOnHide();
     new ResizeObserver(() => this.resizeCanvas()).observe(this.els.paper);
     this.els.boardName.value = this.state.name;
     paperView.applyPage(this, false);
     this.resizeCanvas();
     this.updateUI();
+    if (!this.overlayMode) void this.hydrateStateFromDb();
   }
 
-  /** The board to start from. The stored board arrives with the local store. */
+  // ---- the local board store ---------------------------------------------------
+
+  /** The board to show before the database is open: the fallback copy or a blank board. */
   load(): BoardState {
-    return createBlankState();
+    try {
+      this.startedFromFallback = localStorage.getItem(STORAGE_KEY) !== null;
+    } catch {
+      this.startedFromFallback = false;
+    }
+    return this.store.load();
+  }
+
+  /** The start-up read: the database's "current" board replaces the first one. */
+  async hydrateStateFromDb(): Promise<void> {
+    const stored = await this.store.hydrate(this.state, this.logicalWidth || null);
+    // A fallback copy written while the page was unloading is newer than the
+    // database's board; it wins, and the save below puts it in the database.
+    const fallbackIsNewer = this.startedFromFallback && stored && Number(this.state.updatedAt) > Number(stored.updatedAt);
+    if (stored && !fallbackIsNewer) this.applyBoardState(stored);
+    await this.saveNow();
+  }
+
+  /** Makes a board the one in memory and shows it from its top. */
+  applyBoardState(board: BoardState): void {
+    this.state = board;
+    this.currentStroke = null;
+    this.inkGesture = null;
+    this.pointerId = null;
+    this.history.clear();
+    this.els.boardName.value = board.name;
+    paperView.applyPage(this, false);
+    this.els.canvasScroll.scrollTop = 0;
+    this.resizeCanvas();
+    this.updateUI();
+  }
+
+  /** Saves 380 ms after the last change; a burst of changes is one write. */
+  scheduleSave(): void {
+    if (this.overlayMode) return;
+    this.showSaveState('正在保存…');
+    clearTimeout(this.saveTimer);
+    this.saveTimer = window.setTimeout(() => void this.saveNow(), 380);
+  }
+
+  async saveNow(): Promise<void> {
+    if (this.overlayMode) return;
+    clearTimeout(this.saveTimer);
+    this.saveTimer = 0;
+    this.savesInFlight++;
+    try {
+      const result = await this.store.save(() => this.state);
+      if (result === 'failed') {
+        this.showSaveState('本机存储不可用');
+        this.showToast('无法写入本机存储，请检查浏览器隐私设置');
+      } else {
+        this.showSaveState('已保存到本机');
+      }
+    } finally {
+      this.savesInFlight--;
+    }
+  }
+
+  private showSaveState(text: string): void {
+    const indicator = document.getElementById('saveState');
+    if (indicator) indicator.textContent = text;
+  }
+
+  /** Hiding or leaving the page saves at once; a save that may not finish in time is also kept in local storage. */
+  private bindSaveOnHide(): void {
+    const leave = () => {
+      if (this.overlayMode) return;
+      const pending = this.saveTimer !== 0 || this.savesInFlight > 0;
+      if (pending) this.store.keepFallbackCopy(this.state);
+      if (this.saveTimer) void this.saveNow();
+    };
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden') leave();
+    });
+    window.addEventListener('pagehide', leave);
   }
 
   get page(): PageRecord {
@@ -207,9 +293,6 @@ export class QuillexApp {
   setPaper(style: string, save = true): void { paperView.setPaper(this, style, save); }
   setPaperColor(key: string, save = true): void { paperView.setPaperColor(this, key, save); }
   applyPaperColor(): void { paperView.applyPaperColor(this); }
-
-  /** Saving arrives with the local board store; every change already calls this. */
-  scheduleSave(): void {}
 
   // ---- rendering ------------------------------------------------------------------
 

@@ -182,6 +182,17 @@ export class BoardStore {
     return this.request({ type: 'get-asset', key });
   }
 
+  /**
+   * Writes the board to the fallback copy at once, synchronously. Used when
+   * the page is being unloaded with a save still pending: the worker may not
+   * live long enough to finish it, local storage does. The copy carries the
+   * current time, so the next start-up prefers it over an older "current".
+   */
+  keepFallbackCopy(state: BoardState): boolean {
+    state.updatedAt = Date.now();
+    return this.writeFallback(state);
+  }
+
   /** Stops the worker; pending requests fail. */
   close(): void {
     this.channel?.close();

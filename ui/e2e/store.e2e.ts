@@ -1,0 +1,136 @@
+// The local board store in a real browser: boards survive reloads (even one
+// right after a stroke), the documents dialog creates, lists, opens and
+// deletes documents, and a broken database or storage never loses the board.
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { readApp as app, readStrokes as strokes, useBoardSession, type Board } from './board-session';
+import { wave } from './input';
+
+const session = useBoardSession();
+
+async function drawStroke({ input, box }: Board, row = 0): Promise<void> {
+  await input.stroke(wave(box.x + 300, box.y + 200 + row * 120, 250, 16), { pointerType: 'mouse' });
+}
+
+async function reload(page: Page): Promise<void> {
+  await page.reload();
+  await page.waitForSelector('html[data-engine="ready"]');
+}
+
+const savedText = (page: Page) => page.locator('#saveState').textContent();
+const waitSaved = (page: Page) => page.waitForFunction(() => document.getElementById('saveState')!.textContent === '已保存到本机');
+
+/** An IndexedDB that cannot be opened: the database already exists at a newer version. */
+const BREAK_DATABASE = () => {
+  if (sessionStorage.getItem('broken-db')) return;
+  sessionStorage.setItem('broken-db', '1');
+  indexedDB.open('quillex-assets-v1', 9);
+};
+
+describe('saving', () => {
+  test('strokes survive a reload, also one right after the stroke', async () => {
+    const board = await session.openBoard();
+    const { page } = board;
+    await drawStroke(board, 0);
+    await waitSaved(page);
+    await drawStroke(board, 1);
+    const ids = (await strokes(page)).map((s) => s.id);
+    await reload(page); // well within the 380 ms autosave delay
+    await page.waitForFunction((count) => window.quillexApp!.page.strokes.length === count, ids.length);
+    expect((await strokes(page)).map((s) => s.id)).toEqual(ids);
+    expect(await page.locator('#committedStrokeLayer path').count()).toBe(2);
+    expect(await app(page, 'app.history.undoStack.length')).toBe(0);
+  });
+
+  test('a database that cannot be opened: the fallback key takes the board', async () => {
+    const board = await session.openBoard();
+    await board.context.addInitScript(BREAK_DATABASE);
+    const { page } = board;
+    await reload(page);
+    const fresh = { ...board, box: (await page.locator('#liveCanvas').boundingBox())! };
+    await drawStroke(fresh);
+    await waitSaved(page);
+    const stored = JSON.parse((await page.evaluate(() => localStorage.getItem('quillex-whiteboard-v3')))!);
+    expect(stored.pages[0].strokes).toHaveLength(1);
+    await reload(page);
+    expect(await app(page, 'app.page.strokes.length')).toBe(1);
+  });
+
+  test('database and local storage both refused: the user is told and nothing is lost', async () => {
+    const board = await session.openBoard();
+    await board.context.addInitScript(BREAK_DATABASE);
+    await board.context.addInitScript(() => {
+      Storage.prototype.setItem = () => {
+        throw new DOMException('full', 'QuotaExceededError');
+      };
+    });
+    const { page } = board;
+    await reload(page);
+    const fresh = { ...board, box: (await page.locator('#liveCanvas').boundingBox())! };
+    await drawStroke(fresh);
+    await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '本机存储不可用');
+    expect(await page.locator('#toast').textContent()).toBe('无法写入本机存储，请检查浏览器隐私设置');
+    expect(await app(page, 'app.page.strokes.length')).toBe(1);
+    await drawStroke(fresh, 1); // the next change tries again and keeps the board
+    expect(await app(page, 'app.page.strokes.length')).toBe(2);
+    expect(await savedText(page)).not.toBe('已保存到本机');
+  });
+});
+
+describe('documents dialog', () => {
+  test('the first start lists one untitled document of one page', async () => {
+    const { page } = await session.openBoard();
+    await page.click('#documentsBtn');
+    await page.waitForSelector('#documentsList .document-row');
+    const rows = page.locator('#documentsList .document-row');
+    expect(await rows.count()).toBe(1);
+    expect(await rows.locator('strong').textContent()).toBe('未命名手稿');
+    expect(await rows.locator('.document-badge').textContent()).toBe('1');
+    expect(await rows.locator('.document-action').textContent()).toBe('当前');
+    expect(await rows.locator('.document-delete').count()).toBe(0);
+  });
+
+  test('creates, opens and deletes documents; a cancelled confirm keeps the document', async () => {
+    const board = await session.openBoard();
+    const { page } = board;
+    await page.fill('#boardName', '第一课');
+    await drawStroke(board);
+    const first = await app<string>(page, 'app.state.documentId');
+    await page.click('#documentsBtn');
+    await page.click('#newDocumentBtn');
+    expect(await page.locator('#toast').textContent()).toBe('已新建空白文稿，原文稿仍保存在本机');
+    expect(await page.locator('#documentsDialog').isVisible()).toBe(false);
+    expect(await app(page, '[app.page.strokes.length, app.state.name]')).toEqual([0, '未命名手稿']);
+    expect(await page.locator('#boardName').inputValue()).toBe('未命名手稿');
+
+    await page.click('#documentsBtn');
+    await page.waitForFunction(() => document.querySelectorAll('#documentsList .document-row').length === 2);
+    const firstRow = page.locator('#documentsList .document-row', { hasText: '第一课' });
+    page.once('dialog', (dialog) => void dialog.dismiss());
+    await firstRow.locator('.document-delete').click();
+    await page.waitForTimeout(200);
+    expect(await page.locator('#documentsList .document-row').count()).toBe(2);
+
+    await firstRow.locator('.document-open').click();
+    await page.waitForFunction((id) => window.quillexApp!.state.documentId === id, first);
+    expect(await page.locator('#toast').textContent()).toBe('已切换文稿');
+    expect(await app(page, '[app.page.strokes.length, app.state.name]')).toEqual([1, '第一课']);
+    expect(await page.locator('#committedStrokeLayer path').count()).toBe(1);
+
+    await page.click('#documentsBtn');
+    await page.waitForFunction(() => document.querySelectorAll('#documentsList .document-row').length === 2);
+    const otherRow = page.locator('#documentsList .document-row:not(.active)');
+    page.once('dialog', (dialog) => {
+      expect(dialog.message()).toBe('确定删除“未命名手稿”吗？删除后无法恢复。');
+      void dialog.accept();
+    });
+    await otherRow.locator('.document-delete').click();
+    await page.waitForFunction(() => document.querySelectorAll('#documentsList .document-row').length === 1);
+    expect(await page.locator('#toast').textContent()).toBe('本机文稿已删除');
+
+    // The board open at reload is the one saved last.
+    await page.keyboard.press('Escape');
+    await reload(page);
+    expect(await app(page, '[app.state.documentId, app.page.strokes.length]')).toEqual([first, 1]);
+  });
+});
