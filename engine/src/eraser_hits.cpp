@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "quillex/brush.hpp"
 #include "quillex/eraser.hpp"
@@ -41,18 +43,26 @@ void extend(Bounds& bounds, double x, double y) {
   bounds.maxY = std::max(bounds.maxY, y);
 }
 
+// The reach of each sample's nib: the larger of its two radii.
+std::vector<double> nibReaches(const StrokeView& stroke) {
+  std::vector<double> reaches;
+  reaches.reserve(stroke.points.size());
+  for (const StrokeSample& point : stroke.points) {
+    const Nib nib = getBrushNib(point, stroke);
+    reaches.push_back(math::jsMax(nib.rx, nib.ry));
+  }
+  return reaches;
+}
+
 // Nib strokes: every segment, with the reach of the larger of its two nibs,
 // so a hard-pressed part of the line is easier to hit than a light one.
-bool nibStrokeHit(const StrokeView& stroke, double x, double y, double radius) {
+bool nibStrokeHit(const StrokeView& stroke, std::span<const double> reaches, double x, double y, double radius) {
   const std::span<const StrokeSample> points = stroke.points;
   const std::size_t n = points.size();
-  Nib current = getBrushNib(points[0], stroke);
   for (std::size_t q = 0; q < n; ++q) {
     const std::size_t nextIndex = std::min(q + 1, n - 1);
-    const Nib next = nextIndex == q ? current : getBrushNib(points[nextIndex], stroke);
-    const double nibReach = math::jsMax(math::jsMax(current.rx, current.ry), math::jsMax(next.rx, next.ry));
+    const double nibReach = math::jsMax(reaches[q], reaches[nextIndex]);
     if (segmentDistance(x, y, points[q], points[nextIndex]) <= radius + nibReach) return true;
-    current = next;
   }
   return false;
 }
@@ -104,6 +114,14 @@ bool strokeIntersectsEraserPath(const StrokeView& stroke, const Bounds& centerli
       path.maxY < centerline.minY - margin || path.minY > centerline.maxY + margin) {
     return false;
   }
+  if (hasBrushNib(stroke)) {
+    // The nibs are the costly part of the test and do not depend on the
+    // eraser, so one batch works them out once rather than once per sample.
+    const std::vector<double> reaches = nibReaches(stroke);
+    for (const Point& sample : samples)
+      if (nibStrokeHit(stroke, reaches, sample.x, sample.y, radius)) return true;
+    return false;
+  }
   for (const Point& sample : samples) {
     if (strokeIntersectsCircle(stroke, centerline, sample.x, sample.y, radius)) return true;
   }
@@ -112,7 +130,7 @@ bool strokeIntersectsEraserPath(const StrokeView& stroke, const Bounds& centerli
 
 bool strokeIntersectsCircle(const StrokeView& stroke, const Bounds& centerline, double x, double y, double radius) {
   if (stroke.points.empty()) return false;
-  if (hasBrushNib(stroke)) return nibStrokeHit(stroke, x, y, radius);
+  if (hasBrushNib(stroke)) return nibStrokeHit(stroke, nibReaches(stroke), x, y, radius);
   if (centerline.isFinite()) {
     const double grow = radius + math::jsMax(4, hitSize(stroke));
     if (x < centerline.minX - grow || x > centerline.maxX + grow || y < centerline.minY - grow ||

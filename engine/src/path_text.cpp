@@ -2,18 +2,27 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quillex {
 
+namespace {
+
+// Math.round: halves go towards +infinity, computed without the x + 0.5
+// rounding error.
+double jsRound(double value) {
+  double whole = std::floor(value);
+  if (value - whole >= 0.5) whole += 1;
+  return whole;
+}
+
+}  // namespace
+
 double roundThousandth(double value) {
   const double scaled = value * 1000;
   if (!std::isfinite(scaled)) return value;  // already beyond thousandths
-  // Math.round: halves go towards +infinity, computed without the x + 0.5
-  // rounding error.
-  double whole = std::floor(scaled);
-  if (scaled - whole >= 0.5) whole += 1;
-  return whole / 1000;
+  return jsRound(scaled) / 1000;
 }
 
 void appendNumber(std::string& out, double value) {
@@ -29,30 +38,36 @@ void appendNumber(std::string& out, double value) {
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
   const std::size_t ePos = text.find('e');
-  std::string digits;
-  digits.reserve(20);
+  // Every number of every path passes through here, so the digits stay on
+  // the stack: no allocation and no library parse per number.
+  char digits[24];
+  std::size_t k = 0;
   for (char c : text.substr(0, ePos))
-    if (c != '.') digits.push_back(c);
-  const int exponent = std::atoi(std::string(text.substr(ePos + 1)).c_str());
-  const int k = static_cast<int>(digits.size());
+    if (c != '.') digits[k++] = c;
+  // The exponent is written "e+dd" or "e-ddd".
+  int exponent = 0;
+  for (char c : text.substr(ePos + 2)) exponent = exponent * 10 + (c - '0');
+  if (text[ePos + 1] == '-') exponent = -exponent;
   const int n = exponent + 1;  // position of the decimal point
+  const int count = static_cast<int>(k);
+  const auto u = [](int v) { return static_cast<std::size_t>(v); };
   if (negative) out.push_back('-');
-  if (k <= n && n <= 21) {
-    out += digits;
-    out.append(static_cast<std::size_t>(n - k), '0');
+  if (count <= n && n <= 21) {
+    out.append(digits, k);
+    out.append(u(n - count), '0');
   } else if (0 < n && n <= 21) {
-    out.append(digits, 0, static_cast<std::size_t>(n));
+    out.append(digits, u(n));
     out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(n), std::string::npos);
+    out.append(digits + n, k - u(n));
   } else if (-6 < n && n <= 0) {
     out += "0.";
-    out.append(static_cast<std::size_t>(-n), '0');
-    out += digits;
+    out.append(u(-n), '0');
+    out.append(digits, k);
   } else {
     out.push_back(digits[0]);
     if (k > 1) {
       out.push_back('.');
-      out.append(digits, 1, std::string::npos);
+      out.append(digits + 1, k - 1);
     }
     out.push_back('e');
     out.push_back(n - 1 >= 0 ? '+' : '-');
@@ -60,6 +75,46 @@ void appendNumber(std::string& out, double value) {
   }
 }
 
-void appendRounded(std::string& out, double value) { appendNumber(out, roundThousandth(value)); }
+namespace {
+
+// Below this many thousandths (|value| < 1e11) a rounded number is a whole
+// count W of thousandths with at most 14 digits, and the shortest text of the
+// double nearest W / 1000 is W's own digits with the point put back: a
+// different decimal of no more digits lies at least 1e-14 of its size away,
+// more than the double's spacing there.
+constexpr double kPlainThousandths = 1e14;
+
+// "-12.5" for -12500: the integer part, then up to three decimals without
+// trailing zeros. Written into a local buffer and appended once, since
+// small appends each cost a call in the WebAssembly build.
+void appendThousandths(std::string& out, double whole) {
+  char buffer[32];
+  char* end = buffer;
+  if (whole < 0) *end++ = '-';
+  const auto count = static_cast<std::uint64_t>(std::fabs(whole));
+  end = std::to_chars(end, buffer + sizeof buffer, count / 1000).ptr;
+  if (const auto fraction = static_cast<unsigned>(count % 1000); fraction != 0) {
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + fraction / 100);
+    *end++ = static_cast<char>('0' + fraction / 10 % 10);
+    *end++ = static_cast<char>('0' + fraction % 10);
+    while (end[-1] == '0') --end;
+  }
+  out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+}  // namespace
+
+void appendRounded(std::string& out, double value) {
+  // Every number of the freehand and nib paths comes through here, and the
+  // general shortest-digits search is most of their cost; ordinary page
+  // coordinates take the integer route, which writes the same text.
+  const double scaled = value * 1000;
+  if (std::fabs(scaled) < kPlainThousandths) {
+    appendThousandths(out, jsRound(scaled));
+    return;
+  }
+  appendNumber(out, roundThousandth(value));
+}
 
 }  // namespace quillex

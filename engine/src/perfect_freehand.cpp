@@ -277,8 +277,9 @@ std::vector<FreehandInputPoint> preparePerfectFreehandInput(const StrokeView& st
   const std::size_t lastIndex = entries.size() - 1;
   const auto lift = std::find_if(entries.begin(), entries.end(),
                                  [](const Entry& e) { return e.phase == Phase::Up || e.phase == Phase::Cancel; });
-  const std::optional<std::size_t> liftIndex =
-      lift == entries.end() ? std::nullopt : std::optional<std::size_t>(lift - entries.begin());
+  // A plain index (entries.size() when the pen never lifted): g++ 12 at -O3
+  // misreads an optional index here as possibly uninitialised.
+  const std::size_t liftIndex = static_cast<std::size_t>(lift - entries.begin());
   // Without an "up" sample, a last sample at pressure 0 is the pen leaving
   // the surface: its position counts, its pressure would pinch the end.
   const bool endsAtZero = entries[lastIndex].pressure == 0;
@@ -292,7 +293,7 @@ std::vector<FreehandInputPoint> preparePerfectFreehandInput(const StrokeView& st
     input.push_back({e.x, e.y, clampPressure(e.pressure), e.pointerType});
   }
 
-  const Entry* release = liftIndex ? &entries[*liftIndex] : endsAtZero ? &entries[lastIndex] : nullptr;
+  const Entry* release = lift != entries.end() ? &*lift : endsAtZero ? &entries[lastIndex] : nullptr;
   if (release != nullptr && !input.empty()) {
     const FreehandInputPoint end = input.back();
     if (math::hypot(release->x - end.x, release->y - end.y) > kReleaseTolerance)

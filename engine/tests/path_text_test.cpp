@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace quillex {
 namespace {
@@ -52,6 +55,31 @@ TEST(PathText, RoundsHalvesUpwards) {
   EXPECT_EQ(roundThousandth(-0.0015), -0.001);
   // Math.round(0.49999999999999994) is 0, not 1.
   EXPECT_EQ(roundThousandth(0.00049999999999999994), 0);
+}
+
+// appendRounded writes ordinary coordinates by whole thousandths instead of
+// the general shortest-digits search; both must give the same text.
+TEST(PathText, RoundedTextIsTheShortestFormOfTheRoundedNumber) {
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;  // [0, 1)
+  };
+  std::vector<double> values{0.0005,           -0.0005, 0.0015, -0.0015,      999.9995,  -999.9995,
+                             99999999999.9995, 1e11,    -1e11,  1e11 - 0.001, 0.1 + 0.2, -99999999999.9995};
+  for (int i = 0; i < 200000; ++i) {
+    const double magnitude = std::pow(10.0, -4 + 16 * next());  // 1e-4 .. 1e12
+    values.push_back((next() < 0.5 ? -1 : 1) * magnitude * next());
+    // Exact halves of a thousandth, where the rounding direction shows.
+    values.push_back(std::floor(magnitude * next()) / 1000 + 0.0005);
+  }
+  for (double value : values) {
+    std::string fast;
+    appendRounded(fast, value);
+    std::string general;
+    appendNumber(general, roundThousandth(value));
+    ASSERT_EQ(fast, general) << value;
+  }
 }
 
 TEST(PathText, NonFiniteNeverReachesText) {

@@ -159,9 +159,7 @@ function readAsNumber(value: unknown): number {
   }
 }
 
-const POINTER_CODES: Record<string, number> = { mouse: 0, pen: 1, touch: 2 };
 const POINTER_NAMES = ['mouse', 'pen', 'touch'];
-const PHASE_CODES: Record<string, number> = { down: 1, move: 2, up: 3, cancel: 4 };
 const STYLE_CODES: Record<string, number> = { pen: 1, marker: 2, pencil: 3 };
 const BRUSH_CODES: Record<string, number> = { round: 1, fountain: 2, pencil: 3, marker: 4 };
 const MODE_CODES: Record<string, number> = { raw: 1, board: 2, smooth: 3 };
@@ -169,6 +167,33 @@ const MODE_CODES: Record<string, number> = { raw: 1, board: 2, smooth: 3 };
 function code(table: Record<string, number>, value: unknown, missing: number, other: number): number {
   if (value === undefined || value === null || value === '') return missing;
   return typeof value === 'string' && Object.prototype.hasOwnProperty.call(table, value) ? table[value] : other;
+}
+
+// Every sample crosses into the engine with these two codes, so they are
+// plain switches rather than table lookups: pointer types mouse 0, pen 1,
+// touch 2, missing 0, anything else 3; phases down 1, move 2, up 3,
+// cancel 4, anything else 0.
+function pointerCode(value: unknown): number {
+  switch (value) {
+    case 'mouse':
+    case undefined:
+    case null:
+    case '':
+      return 0;
+    case 'pen': return 1;
+    case 'touch': return 2;
+    default: return 3;
+  }
+}
+
+function phaseCode(value: unknown): number {
+  switch (value) {
+    case 'down': return 1;
+    case 'move': return 2;
+    case 'up': return 3;
+    case 'cancel': return 4;
+    default: return 0;
+  }
 }
 
 function pointerName(raw: unknown): string {
@@ -187,8 +212,8 @@ function writeSample(target: Float64Array, at: number, s: Partial<StrokeSample> 
   target[at + 4] = num(s.tiltX);
   target[at + 5] = num(s.tiltY);
   target[at + 6] = num((s as StrokeSample).velocity);
-  target[at + 7] = code(POINTER_CODES, s.pointerType, 0, 3);
-  target[at + 8] = code(PHASE_CODES, (s as RawSample).phase, 0, 0);
+  target[at + 7] = pointerCode(s.pointerType);
+  target[at + 8] = phaseCode((s as RawSample).phase);
   target[at + 9] = num((s as StrokeSample).nibScale);
 }
 
@@ -486,7 +511,8 @@ export function getStrokePathData(stroke: StrokeRecord, complete = true): string
   if (points.length === 0) return '';
   const kind = strokeKind(stroke);
   if ((kind & 15) === 1) return getBrushPathData(stroke, complete);
-  putStroke(stroke, { points, raw: (kind & 15) === 0 ? list(stroke.rawPoints) : [] });
+  if ((kind & 15) === 0) putFreehandStroke(stroke);
+  else putStroke(stroke, { points });
   return text(call('qx_stroke_path', complete ? 1 : 0));
 }
 
@@ -661,6 +687,15 @@ function putWholeStroke(stroke: StrokeRecord): void {
   putStroke(stroke, { points: list(stroke.points), raw: list(stroke.rawPoints) });
 }
 
+// The freehand path is drawn from the raw samples whenever the stroke has
+// any; of `points` it then only needs to know that there are some. Sending
+// the first point alone halves what a long stroke costs to cross over.
+function putFreehandStroke(stroke: StrokeRecord): void {
+  const points = list<StrokeSample>(stroke.points);
+  const raw = list(stroke.rawPoints);
+  putStroke(stroke, raw.length > 0 ? { points: points.slice(0, 1), raw } : { points, raw });
+}
+
 export function preparePerfectFreehandInput(stroke: StrokeRecord): FreehandInputPoint[] {
   putWholeStroke(stroke);
   const out = doubles(call('qx_pf_prepare'));
@@ -696,7 +731,7 @@ export function getPerfectFreehandOutline(stroke: StrokeRecord, { complete = tru
 
 export function getPerfectFreehandPathData(stroke: StrokeRecord, { complete = true } = {}): string {
   if (!isPerfectFreehandStroke(stroke) || list(stroke.points).length === 0) return '';
-  putWholeStroke(stroke);
+  putFreehandStroke(stroke);
   return text(call('qx_stroke_path', complete ? 1 : 0));
 }
 
