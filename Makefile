@@ -36,11 +36,16 @@ run: all
 test: all
 	@scripts/test-all.sh
 
+# Engine benchmarks, native then WebAssembly, on the same generated strokes;
+# the Node bench prints both medians side by side. Figures only.
 bench: deps wasm
 	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUILLEX_TESTS=OFF -DQUILLEX_BENCH=ON >/dev/null
 	@cmake --build build/release -j2 --target engine_bench
-	./build/release/engine/engine_bench --benchmark_min_time=0.2
-	cd ui && npm run --silent bench
+	cd ui && npx vite-node bench/write-bench-fixtures.ts
+	@mkdir -p build/reports
+	QUILLEX_FIXTURES=$(CURDIR)/build/fixtures ./build/release/engine/engine_bench --benchmark_min_time=0.2 \
+	  --benchmark_out=build/reports/engine-bench.json --benchmark_out_format=json
+	cd ui && QUILLEX_FIXTURES=$(CURDIR)/build/fixtures npx vite-node bench/engine.bench.ts
 
 # Longer fuzzing by hand: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 60
