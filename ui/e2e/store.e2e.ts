@@ -18,6 +18,9 @@ async function reload(page: Page): Promise<void> {
 }
 
 const savedText = (page: Page) => page.locator('#saveState').textContent();
+/** Waits for a toast: the dialog's actions show theirs after their saves finish. */
+const toastShows = (page: Page, text: string) =>
+  page.waitForFunction((expected) => document.getElementById('toast')!.textContent === expected, text);
 const waitSaved = (page: Page) => page.waitForFunction(() => document.getElementById('saveState')!.textContent === '已保存到本机');
 
 /** An IndexedDB that cannot be opened: the database already exists at a newer version. */
@@ -69,7 +72,7 @@ describe('saving', () => {
     const fresh = { ...board, box: (await page.locator('#liveCanvas').boundingBox())! };
     await drawStroke(fresh);
     await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '本机存储不可用');
-    expect(await page.locator('#toast').textContent()).toBe('无法写入本机存储，请检查浏览器隐私设置');
+    await toastShows(page, '无法写入本机存储，请检查浏览器隐私设置');
     expect(await app(page, 'app.page.strokes.length')).toBe(1);
     await drawStroke(fresh, 1); // the next change tries again and keeps the board
     expect(await app(page, 'app.page.strokes.length')).toBe(2);
@@ -98,7 +101,7 @@ describe('documents dialog', () => {
     const first = await app<string>(page, 'app.state.documentId');
     await page.click('#documentsBtn');
     await page.click('#newDocumentBtn');
-    expect(await page.locator('#toast').textContent()).toBe('已新建空白文稿，原文稿仍保存在本机');
+    await toastShows(page, '已新建空白文稿，原文稿仍保存在本机');
     expect(await page.locator('#documentsDialog').isVisible()).toBe(false);
     expect(await app(page, '[app.page.strokes.length, app.state.name]')).toEqual([0, '未命名手稿']);
     expect(await page.locator('#boardName').inputValue()).toBe('未命名手稿');
@@ -113,7 +116,7 @@ describe('documents dialog', () => {
 
     await firstRow.locator('.document-open').click();
     await page.waitForFunction((id) => window.quillexApp!.state.documentId === id, first);
-    expect(await page.locator('#toast').textContent()).toBe('已切换文稿');
+    await toastShows(page, '已切换文稿');
     expect(await app(page, '[app.page.strokes.length, app.state.name]')).toEqual([1, '第一课']);
     expect(await page.locator('#committedStrokeLayer path').count()).toBe(1);
 
@@ -126,7 +129,7 @@ describe('documents dialog', () => {
     });
     await otherRow.locator('.document-delete').click();
     await page.waitForFunction(() => document.querySelectorAll('#documentsList .document-row').length === 1);
-    expect(await page.locator('#toast').textContent()).toBe('本机文稿已删除');
+    await toastShows(page, '本机文稿已删除');
 
     // The board open at reload is the one saved last.
     await page.keyboard.press('Escape');
