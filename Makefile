@@ -8,9 +8,9 @@ ENGINE_SOURCES := $(wildcard engine/src/*.cpp)
 ENGINE_HEADERS := $(wildcard engine/include/quillex/*.hpp)
 WASM_SOURCES := $(ENGINE_SOURCES) $(wildcard engine/wasm/*.cpp)
 
-.PHONY: all deps engine wasm ui run test bench fuzz format golden clean
+.PHONY: all deps engine wasm ui host run test bench fuzz format golden clean
 
-all: engine wasm ui
+all: engine wasm ui host
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +29,10 @@ build/wasm/engine.wasm: $(WASM_SOURCES) $(ENGINE_HEADERS) $(wildcard engine/wasm
 
 ui: deps wasm
 	@cd ui && npm run --silent build
+
+# The desktop host compiles ui/dist into itself, so it comes after the page.
+host: engine ui
+	@cmake --build build/test -j2 --target quillex
 
 run: all
 	@scripts/run.sh

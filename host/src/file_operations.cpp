@@ -1,0 +1,49 @@
+// Writing files the user asked for (recordings, exports). The page first asks
+// here for a one-time address for the target path, then streams the bytes to
+// the loopback endpoint (see upload_server.hpp).
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+#include "json_args.hpp"
+#include "operations.hpp"
+#include "upload_server.hpp"
+
+namespace quillex::host {
+namespace {
+
+// Checked here rather than at upload time so that the page hears a plain
+// reason before it sends any bytes.
+QString targetProblem(const QString& path) {
+  if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    return QStringLiteral("the path must be absolute: \"%1\"").arg(path);
+  const QFileInfo target(path);
+  if (target.isDir()) return QStringLiteral("\"%1\" is a folder").arg(path);
+  const QFileInfo folder(target.absolutePath());
+  if (!folder.isDir()) return QStringLiteral("the folder \"%1\" does not exist").arg(folder.filePath());
+  if (!folder.isWritable()) return QStringLiteral("the folder \"%1\" is not writable").arg(folder.filePath());
+  return {};
+}
+
+}  // namespace
+
+void addFileOperations(OperationTable& table, const HostServices& services) {
+  UploadServer* uploads = services.uploads;
+  // {path, size?} → {url}: PUT the file's bytes to url (create or replace).
+  table[QStringLiteral("write_file_begin")] = [uploads](const QJsonObject& object, const BridgeReply& reply) {
+    JsonArgs args(object);
+    const QString path = args.requiredString(QStringLiteral("path"));
+    const std::optional<double> size = args.optionalNumber(QStringLiteral("size"));
+    if (size && (*size < 0 || std::floor(*size) != *size)) args.fail(QStringLiteral("\"size\" must be a byte count"));
+    if (!args.ok()) return reply.reject(args.error());
+    const QString native = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (const QString problem = targetProblem(native); !problem.isEmpty()) return reply.reject(problem);
+
+    QString error;
+    const QUrl url = uploads->beginWrite(WriteTicket{native, size ? static_cast<qint64>(*size) : -1}, &error);
+    if (url.isEmpty()) return reply.reject(error);
+    reply.resolve(QJsonObject{{QStringLiteral("url"), url.toString()}});
+  };
+}
+
+}  // namespace quillex::host

@@ -1,0 +1,37 @@
+// Everything the running host owns, created in start-up order and destroyed
+// in reverse: the web profile must outlive the page that uses it.
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <memory>
+
+class QWebChannel;
+class QWebEngineProfile;
+
+namespace quillex::host {
+
+class AssetSchemeHandler;
+class HostBridge;
+class MainWindow;
+class UploadServer;
+
+class HostRuntime {
+ public:
+  HostRuntime();
+  ~HostRuntime();
+
+  // Creates the profile, the window and the bridge and loads the page.
+  // Throws std::runtime_error when the host cannot start.
+  void start();
+
+ private:
+  std::unique_ptr<QWebEngineProfile> profile_;
+  std::unique_ptr<AssetSchemeHandler> assets_;
+  std::unique_ptr<UploadServer> uploads_;
+  QNetworkAccessManager network_;
+  std::unique_ptr<MainWindow> window_;
+  QWebChannel* channel_ = nullptr;  // owned by the window's page
+  HostBridge* bridge_ = nullptr;    // owned by the channel
+};
+
+}  // namespace quillex::host

@@ -1,0 +1,37 @@
+// The operations the page may call, by name. Each takes the call's JSON
+// arguments and answers through the reply; none may block the window.
+#pragma once
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <map>
+
+#include "bridge_reply.hpp"
+
+class QNetworkAccessManager;
+
+namespace quillex::host {
+
+class MainWindow;
+class UploadServer;
+
+using Operation = std::function<void(const QJsonObject& args, const BridgeReply& reply)>;
+using OperationTable = std::map<QString, Operation>;
+
+struct HostServices {
+  QPointer<MainWindow> window;
+  QNetworkAccessManager* network = nullptr;
+  UploadServer* uploads = nullptr;
+};
+
+OperationTable buildOperationTable(const HostServices& services);
+
+void addDialogOperations(OperationTable& table, const HostServices& services);
+void addFolderOperations(OperationTable& table);
+void addWindowOperations(OperationTable& table, const HostServices& services);
+void addFileOperations(OperationTable& table, const HostServices& services);
+void addCommandOperations(OperationTable& table, const HostServices& services);
+
+}  // namespace quillex::host

@@ -1,0 +1,154 @@
+#include "upload_connection.hpp"
+
+#include <QFileInfo>
+#include <QTcpSocket>
+
+namespace quillex::host {
+namespace {
+
+constexpr qint64 kChunkBytes = 1 << 20;
+// Bounds what the socket buffers ahead of the disk; TCP flow control holds
+// the sender back beyond it.
+constexpr qint64 kSocketBufferBytes = 4 << 20;
+constexpr int kIdleMilliseconds = 30'000;
+
+QByteArray reasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    default:
+      return "Error";
+  }
+}
+
+}  // namespace
+
+UploadConnection::UploadConnection(QTcpSocket* socket, std::shared_ptr<WriteTickets> tickets, QByteArray allowedOrigin)
+    : QObject(socket), socket_(socket), tickets_(std::move(tickets)), allowedOrigin_(std::move(allowedOrigin)) {
+  socket_->setReadBufferSize(kSocketBufferBytes);
+  idle_.setSingleShot(true);
+  idle_.setInterval(kIdleMilliseconds);
+  connect(&idle_, &QTimer::timeout, socket_, &QTcpSocket::abort);
+  connect(socket_, &QTcpSocket::readyRead, this, [this] {
+    idle_.start();
+    if (stage_ == Stage::Head) readHead();
+    if (stage_ == Stage::Body) readBody();
+  });
+  idle_.start();
+}
+
+void UploadConnection::readHead() {
+  head_ += socket_->read(kMaxHeadBytes + 1 - head_.size());
+  const qsizetype end = headEnd(head_);
+  if (end < 0) {
+    if (head_.size() > kMaxHeadBytes) respond(431, "request head too large");
+    return;
+  }
+  const std::optional<HttpHead> head = parseHttpHead(head_.left(end));
+  const QByteArray early = head_.mid(end);
+  head_.clear();
+  if (!head) return respond(400, "malformed request");
+  handle(*head);
+  // Body bytes that arrived together with the head come first.
+  if (stage_ == Stage::Body && !early.isEmpty()) {
+    // The socket still holds the rest; write what was read with the head.
+    const qint64 take = qMin<qint64>(early.size(), remaining_);
+    if (file_ && error_.isEmpty() && file_->write(early.constData(), take) != take) error_ = file_->errorString();
+    remaining_ -= take;
+    if (remaining_ == 0) finishBody();
+  }
+}
+
+void UploadConnection::handle(const HttpHead& head) {
+  originAllowed_ = head.header("origin") == allowedOrigin_;
+  if (head.method == "OPTIONS") {
+    // CORS preflight of the page's PUT.
+    return originAllowed_ ? respond(204, {}) : respond(403, "origin not allowed");
+  }
+  if (head.method != "PUT") return respond(405, "only PUT is accepted");
+  if (!originAllowed_) return respond(403, "origin not allowed");
+  beginBody(head);
+}
+
+void UploadConnection::beginBody(const HttpHead& head) {
+  if (!head.target.startsWith("/upload/")) return respond(404, "unknown address");
+  const std::optional<WriteTicket> ticket = tickets_->take(head.target.mid(8));
+  if (!ticket) return respond(403, "unknown or expired write ticket");
+  if (!head.header("transfer-encoding").isEmpty()) return respond(501, "chunked bodies are not accepted");
+  const std::optional<qint64> length = parseContentLength(head.header("content-length"));
+  if (!length) return respond(411, "a Content-Length is required");
+  if (ticket->size >= 0 && ticket->size != *length) return respond(400, "the body does not have the announced size");
+
+  // The bytes go to a temporary file in the target's folder and replace the
+  // target only at commit: a failed or interrupted write leaves any existing
+  // file untouched.
+  file_ = std::make_unique<QSaveFile>(ticket->path);
+  if (!file_->open(QIODevice::WriteOnly)) {
+    error_ = QStringLiteral("cannot write %1: %2").arg(ticket->path, file_->errorString());
+    file_.reset();
+  }
+  remaining_ = *length;
+  stage_ = Stage::Body;
+  if (remaining_ == 0) finishBody();
+}
+
+void UploadConnection::readBody() {
+  while (remaining_ > 0 && socket_->bytesAvailable() > 0) {
+    const QByteArray chunk = socket_->read(qMin(remaining_, kChunkBytes));
+    if (chunk.isEmpty()) break;
+    remaining_ -= chunk.size();
+    if (file_ && error_.isEmpty() && file_->write(chunk) != chunk.size()) {
+      error_ = QStringLiteral("cannot write %1: %2").arg(file_->fileName(), file_->errorString());
+    }
+  }
+  if (remaining_ == 0) finishBody();
+}
+
+void UploadConnection::finishBody() {
+  if (stage_ != Stage::Body) return;
+  if (file_ && error_.isEmpty() && !file_->commit()) {
+    error_ = QStringLiteral("cannot write %1: %2").arg(file_->fileName(), file_->errorString());
+  }
+  if (file_) file_->cancelWriting();  // no effect after a commit; drops the temporary file otherwise
+  file_.reset();
+  error_.isEmpty() ? respond(204, {}) : respond(500, error_.toUtf8());
+}
+
+void UploadConnection::respond(int status, const QByteArray& body) {
+  stage_ = Stage::Done;
+  idle_.stop();
+  QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+  if (originAllowed_) {
+    response += "Access-Control-Allow-Origin: " + allowedOrigin_ + "\r\n";
+    response += "Access-Control-Allow-Methods: PUT\r\n";
+    response += "Access-Control-Allow-Headers: content-type\r\n";
+    // Chromium asks before a secure page reaches a loopback address.
+    response += "Access-Control-Allow-Private-Network: true\r\n";
+    response += "Access-Control-Max-Age: 600\r\n";
+  }
+  response += "Vary: Origin\r\nCache-Control: no-store\r\nConnection: close\r\n";
+  response += "Content-Type: text/plain; charset=utf-8\r\n";
+  response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  socket_->write(response);
+  socket_->disconnectFromHost();
+}
+
+}  // namespace quillex::host

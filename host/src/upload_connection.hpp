@@ -1,0 +1,48 @@
+// One request to the loopback file endpoint: a CORS preflight, or a PUT of a
+// file's bytes against a write ticket.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSaveFile>
+#include <QTimer>
+#include <memory>
+
+#include "http_head.hpp"
+#include "write_tickets.hpp"
+
+class QTcpSocket;
+
+namespace quillex::host {
+
+class UploadConnection : public QObject {
+  Q_OBJECT
+ public:
+  // Becomes a child of the socket and goes with it.
+  UploadConnection(QTcpSocket* socket, std::shared_ptr<WriteTickets> tickets, QByteArray allowedOrigin);
+
+ private:
+  enum class Stage { Head, Body, Done };
+
+  void readHead();
+  void handle(const HttpHead& head);
+  void beginBody(const HttpHead& head);
+  void readBody();
+  void finishBody();
+  void respond(int status, const QByteArray& body);
+
+  QTcpSocket* socket_;
+  std::shared_ptr<WriteTickets> tickets_;
+  QByteArray allowedOrigin_;
+  bool originAllowed_ = false;
+  Stage stage_ = Stage::Head;
+  QByteArray head_;
+  std::unique_ptr<QSaveFile> file_;
+  qint64 remaining_ = 0;
+  // The first failure while writing. The rest of the body is still read (and
+  // dropped) so that the page receives this text instead of a reset.
+  QString error_;
+  QTimer idle_;
+};
+
+}  // namespace quillex::host

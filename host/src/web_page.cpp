@@ -1,0 +1,60 @@
+#include "web_page.hpp"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QWebEngineView>
+#include <cstdio>
+
+#include "address_policy.hpp"
+#include "asset_origin.hpp"
+
+namespace quillex::host {
+
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+  // The board's paper colour shows while the page loads, instead of white.
+  setBackgroundColor(QColor(0xf3, 0xf2, 0xed));
+  connect(this, &QWebEnginePage::renderProcessTerminated, this,
+          [this](RenderProcessTerminationStatus status, int code) {
+            if (status == NormalTerminationStatus) return;
+            std::fprintf(stderr, "quillex: the page's renderer ended (status %d, code %d); reloading\n",
+                         static_cast<int>(status), code);
+            triggerAction(Reload);
+          });
+}
+
+void WebPage::javaScriptAlert(const QUrl&, const QString& message) {
+  QMessageBox box(QMessageBox::Information, productName(), message, QMessageBox::Ok, QWebEngineView::forPage(this));
+  box.exec();
+}
+
+bool WebPage::javaScriptConfirm(const QUrl&, const QString& message) {
+  QMessageBox box(QMessageBox::Question, productName(), message, QMessageBox::Ok | QMessageBox::Cancel,
+                  QWebEngineView::forPage(this));
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                       const QString& source) {
+  // Warnings and errors of the page go to the host's log; they are what a
+  // user's bug report can include.
+  if (level == InfoMessageLevel && qEnvironmentVariableIsEmpty("QUILLEX_LOG_CONSOLE")) return;
+  std::fprintf(stderr, "page %s:%d: %s\n", qPrintable(source), line, qPrintable(message));
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (!isMainFrame || isAssetOrigin(url)) return true;
+  // Blob addresses the page made itself (downloads of its own data).
+  if (url.scheme() == QLatin1String("blob") && isAssetOrigin(QUrl(url.path()))) return true;
+  if (type == NavigationTypeLinkClicked && isOpenableAddress(url.toString())) QDesktopServices::openUrl(url);
+  return false;
+}
+
+QWebEnginePage* WebPage::createWindow(WebWindowType) {
+  // One window only; links meant for a new window are handed to the system
+  // browser by the injected link script.
+  return nullptr;
+}
+
+}  // namespace quillex::host

@@ -1,0 +1,26 @@
+// The web-view's page: native prompts, and the page kept on the asset origin.
+#pragma once
+
+#include <QWebEnginePage>
+
+namespace quillex::host {
+
+class WebPage : public QWebEnginePage {
+  Q_OBJECT
+ public:
+  WebPage(QWebEngineProfile* profile, QObject* parent);
+
+ protected:
+  // window.alert and window.confirm become native message boxes; the page's
+  // script waits for the answer, as it does in a browser.
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override;
+  // The main frame stays on the asset origin: links elsewhere open in the
+  // system browser (when allowed), never inside the board's window.
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+};
+
+}  // namespace quillex::host
