@@ -24,6 +24,9 @@ import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
 import { BoardStore, STORAGE_KEY } from '../store/board-store';
 import { bindDocumentsDialog } from '../store/documents-dialog';
 import { showToast } from '../shell/toast';
+import { bindUpdatesControl } from '../shell/updates-control';
+import { installCloseConfirmation } from '../host/close-confirmation';
+import { registerServiceWorker } from '../host/updates';
 import {
   loadHardwareEncoderPreference,
   loadOutputPaths,
@@ -79,6 +82,10 @@ export class QuillexApp {
   lastMonitorUpdate = 0;
   recordingSceneDirty = true;
 
+  // Closing the desktop window: a confirmation is on screen; the user said yes.
+  closePromptOpen = false;
+  closeApproved = false;
+
   // Undo history; whether the running gesture's pointer-down pushed a snapshot.
   readonly history = new History();
   historyPushedAtDown = false;
@@ -129,6 +136,9 @@ export class QuillexApp {
     toolbar.bindUI(this);
     pointer.bindPointer(this);
     bindDocumentsDialog(this);
+    bindUpdatesControl(this);
+    installCloseConfirmation(this);
+    registerServiceWorker();
     this.bindSaveOnHide();
     new ResizeObserver(() => this.resizeCanvas()).observe(this.els.paper);
     this.els.boardName.value = this.state.name;
