@@ -8,7 +8,7 @@ ENGINE_SOURCES := $(wildcard engine/src/*.cpp)
 ENGINE_HEADERS := $(wildcard engine/include/quillex/*.hpp)
 WASM_SOURCES := $(ENGINE_SOURCES) $(wildcard engine/wasm/*.cpp)
 
-.PHONY: all deps engine wasm ui host run test bench fuzz format golden clean
+.PHONY: all deps engine wasm ui host host-bench run test bench fuzz format golden clean
 
 all: engine wasm ui host
 
@@ -33,6 +33,10 @@ ui: deps wasm
 # The desktop host compiles ui/dist into itself, so it comes after the page.
 host: engine ui
 	@cmake --build build/test -j2 --target quillex
+
+# Desktop host figures: cold start to the painted board, a 200 MB write.
+host-bench: host
+	cd ui && npx vite-node e2e/host-bench.ts
 
 run: all
 	@scripts/run.sh

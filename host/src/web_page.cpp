@@ -13,6 +13,15 @@ namespace quillex::host {
 WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
   // The board's paper colour shows while the page loads, instead of white.
   setBackgroundColor(QColor(0xf3, 0xf2, 0xed));
+  // The board's own page may use the camera and microphone (camera overlay,
+  // recording sound) without a browser-style prompt, as a desktop program
+  // does; other origins and other features stay refused.
+  connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+    const bool media =
+        feature == MediaAudioCapture || feature == MediaVideoCapture || feature == MediaAudioVideoCapture;
+    setFeaturePermission(origin, feature,
+                         media && isAssetOrigin(origin) ? PermissionGrantedByUser : PermissionDeniedByUser);
+  });
   connect(this, &QWebEnginePage::renderProcessTerminated, this,
           [this](RenderProcessTerminationStatus status, int code) {
             if (status == NormalTerminationStatus) return;
