@@ -12,6 +12,15 @@
     return; // without a session store the marker could never stick: no reload loop
   }
 
+  // This document is replaced by the reload below: stop loading it, so the
+  // board's scripts do not start (open the store, load the engine) only to be
+  // torn down a moment later.
+  try {
+    window.stop();
+  } catch (error) {
+    // keep loading; the reload still follows
+  }
+
   function ignoreFailure(run) {
     try {
       return Promise.resolve(run()).catch(function () {});
