@@ -69,3 +69,9 @@ golden: engine
 
 clean:
 	rm -rf build ui/dist ui/public/engine.wasm
+
+# The page benchmark: the built board in headless Chromium with a page of
+# 2,000 pen strokes; prints median timings and never fails on one.
+.PHONY: bench-page
+bench-page: ui
+	cd ui && npx vite-node bench/page.bench.ts

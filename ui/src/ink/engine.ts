@@ -238,30 +238,36 @@ function list<T>(value: unknown): T[] {
 
 // Samples already encoded for the stroke drawn last: the stroke in progress
 // is encoded once per sample, not once per frame. Samples of a stroke never
-// change once added.
+// change once added; its points and raw samples only grow.
 let encoded: { points: unknown[]; raw: unknown[]; pointCount: number; rawCount: number; data: Float64Array } | null =
   null;
 
-function encodeSamples(points: unknown[], raw: unknown[]): Float64Array {
-  const reuse = encoded && encoded.points === points && encoded.raw === raw &&
-    encoded.pointCount <= points.length && encoded.rawCount === raw.length;
-  const needed = (points.length + raw.length) * SAMPLE_DOUBLES;
+/** Encodes the first `pointCount` points, then all raw samples. */
+function encodeSamples(points: unknown[], pointCount: number, raw: unknown[]): Float64Array {
+  const previous = encoded && encoded.points === points && encoded.raw === raw &&
+    encoded.pointCount <= pointCount && encoded.rawCount <= raw.length ? encoded : null;
+  const needed = (pointCount + raw.length) * SAMPLE_DOUBLES;
   let data: Float64Array;
-  let from = 0;
-  if (reuse && encoded!.data.length >= needed) {
-    data = encoded!.data;
-    from = encoded!.pointCount;
-    if (from < points.length && raw.length > 0) data.copyWithin(points.length * SAMPLE_DOUBLES, from * SAMPLE_DOUBLES, (from + raw.length) * SAMPLE_DOUBLES);
-  } else {
-    data = new Float64Array(Math.max(needed, 64) * (reuse ? 2 : 1));
-    if (reuse) {
-      data.set(encoded!.data.subarray(0, encoded!.pointCount * SAMPLE_DOUBLES));
-      from = encoded!.pointCount;
+  let fromPoint = 0;
+  let fromRaw = 0;
+  if (previous) {
+    fromPoint = previous.pointCount;
+    fromRaw = previous.rawCount;
+    data = previous.data;
+    if (data.length < needed) {
+      data = new Float64Array(needed * 2);
+      data.set(previous.data.subarray(0, (fromPoint + fromRaw) * SAMPLE_DOUBLES));
     }
-    for (let i = 0; i < raw.length; i++) writeSample(data, (points.length + i) * SAMPLE_DOUBLES, raw[i] as RawSample);
+    // The raw samples sit behind the points: new points push them back.
+    if (fromPoint < pointCount && fromRaw > 0) {
+      data.copyWithin(pointCount * SAMPLE_DOUBLES, fromPoint * SAMPLE_DOUBLES, (fromPoint + fromRaw) * SAMPLE_DOUBLES);
+    }
+  } else {
+    data = new Float64Array(Math.max(needed, 64));
   }
-  for (let i = from; i < points.length; i++) writeSample(data, i * SAMPLE_DOUBLES, points[i] as StrokeSample);
-  encoded = { points, raw, pointCount: points.length, rawCount: raw.length, data };
+  for (let i = fromPoint; i < pointCount; i++) writeSample(data, i * SAMPLE_DOUBLES, points[i] as StrokeSample);
+  for (let i = fromRaw; i < raw.length; i++) writeSample(data, (pointCount + i) * SAMPLE_DOUBLES, raw[i] as RawSample);
+  encoded = { points, raw, pointCount, rawCount: raw.length, data };
   return data.subarray(0, needed);
 }
 
@@ -273,6 +279,8 @@ function input(count: number): Float64Array {
 
 interface StrokeInput {
   points?: unknown[];
+  /** How many of `points` to send (all when missing). */
+  pointCount?: number;
   raw?: unknown[];
   extra?: number;
 }
@@ -283,11 +291,12 @@ interface StrokeInput {
  */
 function putStroke(stroke: StrokeRecord, parts: StrokeInput = {}): [Float64Array, number] {
   const points = parts.points ?? [];
+  const pointCount = Math.min(parts.pointCount ?? points.length, points.length);
   const raw = parts.raw ?? [];
-  const samples = points.length + raw.length > 0 ? encodeSamples(points, raw) : new Float64Array(0);
+  const samples = pointCount + raw.length > 0 ? encodeSamples(points, pointCount, raw) : new Float64Array(0);
   const end = HEADER_DOUBLES + samples.length;
   const view = input(end + (parts.extra ?? 0));
-  writeHeader(view, stroke, points.length, raw.length);
+  writeHeader(view, stroke, pointCount, raw.length);
   view.set(samples, HEADER_DOUBLES);
   return [view, end];
 }
@@ -693,7 +702,7 @@ function putWholeStroke(stroke: StrokeRecord): void {
 function putFreehandStroke(stroke: StrokeRecord): void {
   const points = list<StrokeSample>(stroke.points);
   const raw = list(stroke.rawPoints);
-  putStroke(stroke, raw.length > 0 ? { points: points.slice(0, 1), raw } : { points, raw });
+  putStroke(stroke, raw.length > 0 ? { points, pointCount: 1, raw } : { points, raw });
 }
 
 export function preparePerfectFreehandInput(stroke: StrokeRecord): FreehandInputPoint[] {
