@@ -188,6 +188,24 @@ function finiteNumber(value: unknown): value is number {
  * by an empty frame on its own, it only grows again once the user has put
  * something into that frame.
  */
+// The lowest sample of each stroke, kept per record: this check runs on every
+// scroll event, and committed strokes never change, so a page of thousands of
+// strokes is scanned sample by sample only once.
+const strokeBottoms = new WeakMap<object, { points: unknown[]; length: number; bottom: number }>();
+
+function strokeBottom(stroke: Record<string, unknown>): number {
+  const points = stroke.points;
+  if (!Array.isArray(points)) return -Infinity;
+  const cached = strokeBottoms.get(stroke);
+  if (cached && cached.points === points && cached.length === points.length) return cached.bottom;
+  let bottom = -Infinity;
+  for (const sample of points) {
+    if (isRecord(sample) && finiteNumber(sample.y) && sample.y > bottom) bottom = sample.y;
+  }
+  strokeBottoms.set(stroke, { points, length: points.length, bottom });
+  return bottom;
+}
+
 export function hasContentInTrailingFrame<S>(
   page: PageContentLike<S>,
   frameHeight: number,
@@ -198,10 +216,7 @@ export function hasContentInTrailingFrame<S>(
 
   if (Array.isArray(page.strokes)) {
     for (const stroke of page.strokes) {
-      if (!isRecord(stroke) || !Array.isArray(stroke.points)) continue;
-      for (const sample of stroke.points) {
-        if (isRecord(sample) && finiteNumber(sample.y) && sample.y >= threshold) return true;
-      }
+      if (isRecord(stroke) && strokeBottom(stroke) >= threshold) return true;
     }
   }
   if (Array.isArray(page.shapes)) {
