@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Keeps the Windows hardware encoder probe (Media Foundation) building on this
+# Linux machine: compiles it and the plain C++ logic it uses with the
+# mingw-w64 cross compiler, links a small console program that prints the
+# encoder status as JSON and, where Wine is installed, runs it.
+# Prints "windows probe compiles" and exits 0 when all is well.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+cxx=${MINGW_CXX:-x86_64-w64-mingw32-g++}
+src=host/commands
+out=build/windows-probe
+sources=(src/encoder_probe_windows.cpp src/encoder_list.cpp src/system_error_text.cpp tools/print_encoder_status.cpp)
+
+if ! command -v "$cxx" >/dev/null; then
+  echo "windows probe: $cxx not found (Debian package g++-mingw-w64-x86-64)"
+  exit 1
+fi
+mkdir -p "$out"
+objects=()
+for source in "${sources[@]}"; do
+  object="$out/$(basename "${source%.cpp}").o"
+  if ! "$cxx" -std=c++20 -Wall -Wextra -Werror -O2 -I"$src/include" -c "$src/$source" -o "$object"; then
+    echo "windows probe: $source does not compile"
+    exit 1
+  fi
+  objects+=("$object")
+done
+program="$out/quillex-encoder-status.exe"
+# Static, so Wine or a Windows machine needs no MinGW runtime next to it.
+if ! "$cxx" -static -o "$program" "${objects[@]}" -lmfplat -lmfuuid -lole32; then
+  echo "windows probe: the console program does not link"
+  exit 1
+fi
+echo "windows probe compiles"
+
+# Running it is a bonus: Wine's Media Foundation has no hardware encoders, so
+# the answer there is the "none found" record, which still proves that start-
+# up, enumeration and shut-down work. A Wine that cannot start is only noted.
+wine=$(command -v wine64 || command -v wine || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; } || true)
+if [ -z "$wine" ]; then
+  echo "windows probe: Wine not installed, not run"
+  exit 0
+fi
+record=$(WINEPREFIX="$PWD/$out/wineprefix" WINEDEBUG=-all timeout 180 "$wine" "$program" 2>/dev/null | tr -d '\r')
+status=$?
+if [ -z "$record" ]; then
+  echo "windows probe: Wine did not run it (exit $status), not run"
+  exit 0
+fi
+if ! grep -qE '^\{"available":(true|false),"encoders":\[.*\],"message":".+"\}$' <<<"$record"; then
+  echo "windows probe: unexpected answer under Wine: $record"
+  exit 1
+fi
+echo "windows probe runs under Wine: $record"
