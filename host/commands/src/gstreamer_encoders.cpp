@@ -71,8 +71,9 @@ std::vector<std::string> gstreamerEncoderNames() {
   std::vector<std::string> names;
   const GstApi& gst = gstApi();
   if (!gst.ready) return names;
-  // The hardware flag is also checked on the class below, since GStreamer
-  // before 1.18 ignores it.
+  // The list's element-kind flags select elements of any of those kinds (and
+  // GStreamer before 1.18 knows no hardware flag), so the class is checked
+  // again below.
   GList* factories = gst.listElements(
       GST_ELEMENT_FACTORY_TYPE_ENCODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO | GST_ELEMENT_FACTORY_TYPE_HARDWARE,
       GST_RANK_NONE);
