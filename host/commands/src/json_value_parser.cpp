@@ -1,6 +1,6 @@
-// A strict JSON parser for the update manifest. Qt's own parser cannot limit
-// the nesting depth to ours and, in older versions, rejects a bare value at
-// the top, so the manifest is parsed here into Qt's JSON types directly.
+// A strict JSON parser for the update manifest. Qt's own parser (6.4) rejects
+// a bare string or number at the top and nests far deeper than we allow, so
+// the manifest is parsed here, straight into Qt's JSON types.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
