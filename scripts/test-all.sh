@@ -47,6 +47,14 @@ else
   add 0 1 "clang-format"
 fi
 
+# The Windows encoder probe must keep compiling with the mingw-w64 cross compiler.
+if scripts/check-windows-probe.sh >build/reports/windows-probe.log 2>&1; then
+  add 1 0 "windows probe (mingw)"
+else
+  tail -20 build/reports/windows-probe.log
+  add 0 1 "windows probe (mingw)"
+fi
+
 # A short fuzzing run over every path generator.
 if scripts/fuzz.sh 30 >build/reports/fuzz.log 2>&1; then add 1 0 "fuzz (30 s)"; else tail -30 build/reports/fuzz.log; add 0 1 "fuzz (30 s)"; fi
 
