@@ -39,7 +39,7 @@ vitest_suite "browser (chromium)" "$PWD/build/reports/e2e.json" --config vitest.
 
 # Type check and formatting, one check each.
 if (cd ui && npx tsc --noEmit); then add 1 0 "typescript"; else add 0 1 "typescript"; fi
-mapfile -t cxx_files < <(find engine -name '*.cpp' -o -name '*.hpp')
+mapfile -t cxx_files < <(find engine host/src host/tests \( -name '*.cpp' -o -name '*.hpp' \))
 if clang-format --dry-run --Werror "${cxx_files[@]}" 2>build/reports/format.log; then
   add 1 0 "clang-format"
 else
