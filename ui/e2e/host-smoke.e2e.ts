@@ -99,6 +99,8 @@ describe.skipIf(!available)('desktop host', () => {
     expect(await page.evaluate('location.hostname')).toBe('app.quillex.local');
     expect(await page.evaluate('isSecureContext')).toBe(true);
     expect(await page.evaluate(`document.documentElement.dataset.engine`)).toBe('ready');
+    // The web-view fills the window's 1440 × 900 inner area.
+    expect(await page.evaluate('[innerWidth, innerHeight]')).toEqual([1440, 900]);
   });
 
   it('lets the page find the host', async () => {
