@@ -12,7 +12,9 @@
     try {
       var address = input instanceof Request ? input.url : String(input);
       var url = new URL(address, document.baseURI);
-      return url.origin === location.origin ? url : null;
+      // Compared by scheme and host: a blob: address reports its creator's
+      // origin too, and the browser's fetch handles those itself.
+      return url.protocol === location.protocol && url.host === location.host ? url : null;
     } catch (error) {
       return null;
     }
