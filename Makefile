@@ -75,3 +75,15 @@ clean:
 .PHONY: bench-page
 bench-page: ui
 	cd ui && npx vite-node bench/page.bench.ts
+
+# History and storage on the page: pen-down with its snapshot, undo and redo,
+# the longest task during an autosave, an eraser flush, start-up from the store.
+.PHONY: bench-store bench-history bench-all
+bench-store: ui
+	cd ui && npx vite-node bench/store.bench.ts
+
+bench-history: wasm
+	cd ui && npx vite-node bench/history.bench.ts
+
+# Every benchmark, one after the other (several minutes).
+bench-all: bench bench-history bench-page bench-store host-bench
