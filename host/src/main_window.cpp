@@ -10,7 +10,7 @@ namespace quillex::host {
 
 MainWindow::MainWindow(QWebEngineProfile* profile) : view_(new QWebEngineView(this)) {
   setObjectName(QStringLiteral("main"));
-  setWindowTitle(windowTitle());
+  setWindowTitle(quillex::host::windowTitle());
   resize(1440, 900);
   setMinimumSize(820, 620);
   page_ = new WebPage(profile, view_);

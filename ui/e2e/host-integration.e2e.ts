@@ -215,6 +215,7 @@ describe.skipIf(!available)('desktop host with a user', () => {
     const { host, page } = await openHost(newProfile());
     const screen = display!.display;
     const window = await mainWindow(screen, host);
+    expect(window.title).toBe('Velmoran白板 · 高品质手写白板');
     await closeRequestsReachThePage(page);
 
     await x11(screen, 'close', String(window.id));
