@@ -5,6 +5,7 @@
 // whose one item clears the page.
 import { getEraserPathBounds, strokeIntersectsEraserPath, type RawSample } from './engine';
 import type { QuillexApp } from '../core/app';
+import { placeBesideButton } from '../shell/placement';
 
 const HOLD_MS = 520;
 const ERASER_REACH = 0.7;
@@ -82,15 +83,7 @@ export function showEraserMenu(app: QuillexApp): void {
   const menu = app.els.eraserMenu;
   if (menu.parentElement !== document.body) document.body.appendChild(menu);
   menu.hidden = false;
-  const margin = 10;
-  const button = app.els.eraserTool.getBoundingClientRect();
-  const box = menu.getBoundingClientRect();
-  let left = button.right + margin;
-  if (left + box.width > window.innerWidth - margin) left = button.left - box.width - margin;
-  left = Math.max(margin, Math.min(left, window.innerWidth - box.width - margin));
-  const top = Math.max(margin, Math.min(button.top + button.height / 2 - box.height / 2, window.innerHeight - box.height - margin));
-  menu.style.left = `${left}px`;
-  menu.style.top = `${top}px`;
+  placeBesideButton(menu, app.els.eraserTool);
 }
 
 export function hideEraserMenu(app: QuillexApp): void {

@@ -4,6 +4,7 @@ import { BRUSHES, isBrushKey } from '../ink/engine';
 import type { PenBrush, QuillexApp, ToolName } from '../core/app';
 import { DEFAULT_TOOL_SIZES, clampToolSize } from './preferences';
 import { buildPaperControls } from '../board/paper-view';
+import { placeBesideButton } from './placement';
 import { cancelEraserHold, clearCurrentPage, hideEraserMenu, startEraserHold, takeSwallowedClick } from '../ink/eraser';
 
 export const INK_COLORS: readonly { color: string; label: string }[] = [
@@ -93,19 +94,6 @@ export function updateBrushControls(app: QuillexApp): void {
     option.classList.toggle('active', active);
     option.setAttribute('aria-checked', String(active));
   }
-}
-
-/** Places a popover beside its rail button, inside the window. */
-export function placeBesideButton(popover: HTMLElement, button: HTMLElement): void {
-  const margin = 10;
-  const anchor = button.getBoundingClientRect();
-  const box = popover.getBoundingClientRect();
-  let left = anchor.right + margin;
-  if (left + box.width > window.innerWidth - margin) left = anchor.left - box.width - margin;
-  left = Math.max(margin, Math.min(left, window.innerWidth - box.width - margin));
-  const top = Math.max(margin, Math.min(anchor.top + anchor.height / 2 - box.height / 2, window.innerHeight - box.height - margin));
-  popover.style.left = `${left}px`;
-  popover.style.top = `${top}px`;
 }
 
 function showPopover(popoverId: string, buttonId: string): void {
