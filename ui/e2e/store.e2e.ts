@@ -133,6 +133,7 @@ describe('documents dialog', () => {
 
     // The board open at reload is the one saved last.
     await page.keyboard.press('Escape');
+    await waitSaved(page);
     await reload(page);
     expect(await app(page, '[app.state.documentId, app.page.strokes.length]')).toEqual([first, 1]);
   });
