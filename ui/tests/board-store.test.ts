@@ -512,6 +512,12 @@ describe('failures', () => {
     const store = new BoardStore({ indexedDB: factory, storage });
     const board = store.load();
     expect(await store.hydrate(board)).toBeNull();
+    // A failed read is told apart from a database without "current", so the
+    // app does not write the board in memory over a board it could not read.
+    expect(store.hydrateFailed).toBe(true);
+    const empty = new BoardStore({ indexedDB: new IDBFactory(), storage: memoryStorage() });
+    expect(await empty.hydrate(empty.load())).toBeNull();
+    expect(empty.hydrateFailed).toBe(false);
 
     expect(await store.save(board)).toBe('fallback');
     expect(JSON.parse(storage.data.get(STORAGE_KEY)!)).toEqual(JSON.parse(JSON.stringify(board)));

@@ -163,6 +163,9 @@ export class QuillexApp {
   /** The start-up read: the database's "current" board replaces the first one. */
   async hydrateStateFromDb(): Promise<void> {
     const stored = await this.store.hydrate(this.state, this.logicalWidth || null);
+    // A read that failed says nothing about "current": writing the board in
+    // memory now could replace the user's last board with a blank one.
+    if (!stored && this.store.hydrateFailed) return;
     // A fallback copy written while the page was unloading is newer than the
     // database's board; it wins, and the save below puts it in the database.
     const fallbackIsNewer = this.startedFromFallback && stored && Number(this.state.updatedAt) > Number(stored.updatedAt);

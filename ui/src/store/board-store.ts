@@ -84,6 +84,8 @@ function platformIndexedDB(): IDBFactory | null {
 export class BoardStore {
   /** The start-up read; every save waits for it so "current" is read before it is replaced. */
   hydratePromise: Promise<BoardState | null> | null = null;
+  /** The start-up read failed (as opposed to finding no usable board). */
+  hydrateFailed = false;
 
   private readonly storage: FallbackStorage | null;
   private readonly ledger = new StrokeLedger();
@@ -120,9 +122,14 @@ export class BoardStore {
       this.request({ type: 'hydrate' }).then((result) => this.usable(result, current, logicalWidth));
     // A worker that breaks before answering must not let the next save
     // replace "current" unread: read again through the in-process store.
+    this.hydrateFailed = false;
+    const failed = (): null => {
+      this.hydrateFailed = true;
+      return null;
+    };
     const read = attempt()
-      .catch((error: unknown) => (error instanceof ChannelLostError ? attempt() : null))
-      .catch(() => null);
+      .catch((error: unknown) => (error instanceof ChannelLostError ? attempt() : failed()))
+      .catch(failed);
     this.hydratePromise = read;
     return read;
   }
