@@ -8,13 +8,11 @@
 // QUILLEX_BENCH_PROFILE=1 serves the sources instead of the built page (so
 // function names are readable) and prints where the time goes per operation.
 import { loadavg } from 'node:os';
-import { fileURLToPath } from 'node:url';
 import type { Browser, CDPSession, Page } from 'playwright-core';
-import { build } from 'vite';
 import { launchChromium, serveBuiltPage, serveSources } from '../e2e/browser';
+import { addSelfTime, bundleProbes, quantile } from './bench-kit';
 import type { CommitTiming, FrameRun, LiveRender, OpeningTiming, PenPoint } from './page-probes';
 
-const UI_ROOT = fileURLToPath(new URL('..', import.meta.url));
 const SEED = 7;
 const STROKES = 2000;
 const SAMPLES = 120;
@@ -34,35 +32,6 @@ const FRAME_TARGET = 17;
 type Row = { operation: string; values: number[]; p95?: boolean; target?: number; judgeP95?: boolean };
 const rows: Row[] = [];
 const notes: string[] = [];
-
-function quantile(values: number[], q: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  if (!sorted.length) return NaN;
-  const at = (sorted.length - 1) * q;
-  const low = Math.floor(at);
-  return sorted[low] + (sorted[Math.ceil(at)] - sorted[low]) * (at - low);
-}
-
-/**
- * The probes as one classic script for the built page, which exposes none of
- * its modules; the probes' own copy of the engine loads the same engine.wasm.
- */
-async function bundleProbes(): Promise<string> {
-  const result = await build({
-    configFile: false,
-    root: UI_ROOT,
-    logLevel: 'silent',
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry: fileURLToPath(new URL('page-probes.ts', import.meta.url)), formats: ['iife'], name: 'pageProbes' },
-    },
-  });
-  const output = (Array.isArray(result) ? result[0] : result) as { output?: { type: string; code?: string }[] };
-  const chunk = output.output?.find((item) => item.type === 'chunk');
-  if (!chunk?.code) throw new Error('the probes did not bundle');
-  return chunk.code;
-}
 
 // Runs in the page before its own scripts: counts calls into engine.wasm by
 // export name, so the benchmark can tell whether ink was recomputed. The
@@ -161,20 +130,8 @@ async function profiled<T>(cdp: CDPSession, label: string, work: () => Promise<T
   await cdp.send('Profiler.start');
   const result = await work();
   const { profile } = await cdp.send('Profiler.stop');
-  const names = new Map<number, string>();
-  for (const node of profile.nodes) {
-    const frame = node.callFrame;
-    const file = frame.url.split('/').pop()?.split('?')[0] ?? '';
-    const where = frame.url ? ` ${file}:${frame.lineNumber + 1}` : '';
-    names.set(node.id, `${frame.functionName || '(anonymous)'}${where}`);
-  }
   const self = new Map<string, number>();
-  const samples = profile.samples ?? [];
-  const deltas = profile.timeDeltas ?? [];
-  for (let i = 0; i < samples.length; i++) {
-    const name = names.get(samples[i]) ?? '?';
-    self.set(name, (self.get(name) ?? 0) + (deltas[i + 1] ?? 0) / 1000);
-  }
+  addSelfTime(self, profile);
   const busy = [...self].filter(([name]) => name !== '(idle)' && name !== '(program)');
   const total = busy.reduce((sum, [, ms]) => sum + ms, 0);
   console.log(`\nprofile: ${label} (${total.toFixed(0)} ms of script, top self time)`);
@@ -359,7 +316,7 @@ function printTable(source: string, load: number[]): void {
 
 async function main(): Promise<void> {
   const load = [loadavg()[0]];
-  const probes = PROFILE ? null : await bundleProbes();
+  const probes = PROFILE ? null : await bundleProbes('page-probes.ts', 'pageProbes');
   const browser = await launchChromium();
   const server = PROFILE ? await serveSources() : await serveBuiltPage();
   try {

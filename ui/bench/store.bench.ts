@@ -16,8 +16,8 @@ import { existsSync } from 'node:fs';
 import { availableParallelism, loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import type { BrowserContext, CDPSession, Page } from 'playwright-core';
-import { build } from 'vite';
 import { launchChromium, serveBuiltPage, serveSources } from '../e2e/browser';
+import { addSelfTime, bundleProbes, median, quantile } from './bench-kit';
 import type { SaveWatch } from './store-probes';
 
 const SEED = 7;
@@ -33,7 +33,6 @@ const ERASER_COLD_RUNS = 3;
 const ERASER_SAMPLES = 16;
 const STARTUP_RUNS = 5;
 const PROFILE_ALL = process.env.QUILLEX_BENCH_PROFILE === '1';
-const UI_ROOT = fileURLToPath(new URL('..', import.meta.url));
 const DIST_INDEX = fileURLToPath(new URL('../dist/index.html', import.meta.url));
 
 /** An operation to run once more under the profiler; `prepare` is not profiled. */
@@ -53,14 +52,6 @@ interface Row {
 const rows: Row[] = [];
 const notes: string[] = [];
 
-function quantile(values: number[], q: number): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  if (!sorted.length) return NaN;
-  const at = (sorted.length - 1) * q;
-  const low = Math.floor(at);
-  return sorted[low] + (sorted[Math.ceil(at)] - sorted[low]) * (at - low);
-}
-const median = (values: number[]) => quantile(values, 0.5);
 const fixed = (ms: number) => (Number.isFinite(ms) ? ms.toFixed(2) : '—');
 
 // ---- the page ---------------------------------------------------------------------
@@ -76,27 +67,6 @@ async function openBoard(context: BrowserContext, url: string): Promise<Page> {
     await window.quillexApp!.saveNow();
   });
   return page;
-}
-
-/**
- * The probes as one classic script for the built page, which exposes none of
- * its modules (the board served from its sources imports them directly).
- */
-async function bundleProbes(): Promise<string> {
-  const result = await build({
-    configFile: false,
-    root: UI_ROOT,
-    logLevel: 'silent',
-    build: {
-      write: false,
-      minify: false,
-      lib: { entry: fileURLToPath(new URL('store-probes.ts', import.meta.url)), formats: ['iife'], name: 'storeProbes' },
-    },
-  });
-  const output = (Array.isArray(result) ? result[0] : result) as { output?: { type: string; code?: string }[] };
-  const chunk = output.output?.find((item) => item.type === 'chunk');
-  if (!chunk?.code) throw new Error('the probes did not bundle');
-  return chunk.code;
 }
 
 /** The board with the probes loaded and the generated page shown; `bundle` for the built page. */
@@ -219,18 +189,7 @@ async function printProfile(cdp: CDPSession, label: string, probe: Probe, runs =
     await cdp.send('Profiler.start');
     await probe.run();
     const { profile } = await cdp.send('Profiler.stop');
-    const names = new Map<number, string>();
-    for (const node of profile.nodes) {
-      const frame = node.callFrame;
-      const file = frame.url.split('/').pop()?.split('?')[0] ?? '';
-      names.set(node.id, frame.url ? `${frame.functionName || '(anonymous)'} ${file}:${frame.lineNumber + 1}` : frame.functionName || '(native)');
-    }
-    const samples = profile.samples ?? [];
-    const deltas = profile.timeDeltas ?? [];
-    for (let i = 0; i < samples.length; i++) {
-      const name = names.get(samples[i]) ?? '?';
-      self.set(name, (self.get(name) ?? 0) + (deltas[i + 1] ?? 0) / 1000);
-    }
+    addSelfTime(self, profile);
   }
   // "(program)" is the browser's own work outside script: style, layout, paint, message encoding.
   const busy = [...self].filter(([name]) => name !== '(idle)');
@@ -570,7 +529,7 @@ async function main(): Promise<void> {
       // The built page has another origin, so its database gets the same board first.
       progress('start-up, built page');
       await page.close();
-      const other = await openGeneratedBoard(context, built.url, await bundleProbes());
+      const other = await openGeneratedBoard(context, built.url, await bundleProbes('store-probes.ts', 'storeProbes'));
       await other.evaluate(() => window.quillexApp!.saveNow());
       await measureStartup(other, await context.newCDPSession(other), 'built page');
     }

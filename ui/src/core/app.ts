@@ -28,6 +28,7 @@ import { bindUpdatesControl } from '../shell/updates-control';
 import { installCloseConfirmation } from '../host/close-confirmation';
 import { registerServiceWorker } from '../host/updates';
 import {
+  DEFAULT_TOOL_SIZES,
   loadHardwareEncoderPreference,
   loadOutputPaths,
   loadPenBrush,
@@ -236,9 +237,15 @@ export class QuillexApp {
     return this.state.pages[this.state.activePage];
   }
 
-  sizeFor(key: string): number {
-    const brushKey = key === 'pen' && this.penBrush === 'marker' ? 'marker' : key;
-    return this.toolSizes[brushKey] ?? ({ pen: 2, marker: 8, shape: 2, eraser: 24 } as Record<string, number>)[brushKey] ?? 2;
+  /** The key a tool's size is remembered under: the marker brush has its own. */
+  sizeKey(tool: string = this.tool): string {
+    return tool === 'pen' && this.penBrush === 'marker' ? 'marker' : tool;
+  }
+
+  /** The remembered size of a tool, or its default. */
+  sizeFor(tool: string): number {
+    const key = this.sizeKey(tool);
+    return this.toolSizes[key] ?? (DEFAULT_TOOL_SIZES as Record<string, number>)[key] ?? DEFAULT_TOOL_SIZES.pen;
   }
 
   savePreferences(): void {

@@ -23,8 +23,34 @@ export function bindPointer(app: QuillexApp): void {
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 }
 
-export function sampleFromEvent(app: QuillexApp, event: PointerEvent | MouseEvent, phase?: string): RawSample {
-  const rect = app.els.liveCanvas.getBoundingClientRect();
+/**
+ * The live layer's box and the part of it that lies on the board area, read
+ * once per event: a move can carry many coalesced samples.
+ */
+interface Surface {
+  canvas: DOMRect;
+  area: { left: number; right: number; top: number; bottom: number } | null;
+}
+
+function writingSurface(app: QuillexApp): Surface {
+  const canvas = app.els.liveCanvas.getBoundingClientRect();
+  const board = app.els.boardArea.getBoundingClientRect();
+  if (canvas.width <= 0 || canvas.height <= 0 || board.width <= 0 || board.height <= 0) return { canvas, area: null };
+  const area = {
+    left: Math.max(canvas.left, board.left),
+    right: Math.min(canvas.right, board.right),
+    top: Math.max(canvas.top, board.top),
+    bottom: Math.min(canvas.bottom, board.bottom),
+  };
+  return { canvas, area: area.left > area.right || area.top > area.bottom ? null : area };
+}
+
+function onSurface({ area }: Surface, event: ClientPoint): boolean {
+  return !!area && event.clientX >= area.left && event.clientX <= area.right &&
+    event.clientY >= area.top && event.clientY <= area.bottom;
+}
+
+function sampleOn(app: QuillexApp, rect: DOMRect, event: PointerEvent | MouseEvent, phase?: string): RawSample {
   const view = app.liveCanvasViewport;
   const pen = event as PointerEvent;
   const sample: RawSample = {
@@ -40,17 +66,13 @@ export function sampleFromEvent(app: QuillexApp, event: PointerEvent | MouseEven
   return sample;
 }
 
+export function sampleFromEvent(app: QuillexApp, event: PointerEvent | MouseEvent, phase?: string): RawSample {
+  return sampleOn(app, app.els.liveCanvas.getBoundingClientRect(), event, phase);
+}
+
 /** Whether the point lies on the visible writing surface (edges included). */
 export function isCanvasPointerInside(app: QuillexApp, event: ClientPoint): boolean {
-  const canvas = app.els.liveCanvas.getBoundingClientRect();
-  const board = app.els.boardArea.getBoundingClientRect();
-  if (canvas.width <= 0 || canvas.height <= 0 || board.width <= 0 || board.height <= 0) return false;
-  const left = Math.max(canvas.left, board.left);
-  const right = Math.min(canvas.right, board.right);
-  const top = Math.max(canvas.top, board.top);
-  const bottom = Math.min(canvas.bottom, board.bottom);
-  if (left > right || top > bottom) return false;
-  return event.clientX >= left && event.clientX <= right && event.clientY >= top && event.clientY <= bottom;
+  return onSurface(writingSurface(app), event);
 }
 
 function strokeMetadata(app: QuillexApp, firstSample: RawSample, pressureEnabled: boolean): Record<string, unknown> {
@@ -132,17 +154,18 @@ export function pointerMove(app: QuillexApp, event: PointerEvent): void {
   if (app.pointerId === null || event.pointerId !== app.pointerId) return;
   if (app.tool === 'select' || app.tool === 'shape') return;
   event.preventDefault();
-  if (!app.isCanvasPointerInside(event)) return;
-  const inside = coalesced(event).filter((e) => app.isCanvasPointerInside(e));
+  const surface = writingSurface(app);
+  if (!onSurface(surface, event)) return;
+  const inside = coalesced(event).filter((e) => onSurface(surface, e));
   if (app.tool === 'eraser') {
     if (!inside.length) return;
-    const samples = inside.map((e) => app.sampleFromEvent(e));
+    const samples = inside.map((e) => sampleOn(app, surface.canvas, e));
     app.lastCanvasSample = samples[samples.length - 1];
     queueEraserPoints(app, samples);
     return;
   }
   if (!app.currentStroke || !app.inkGesture) return;
-  const samples = inside.map((e) => app.sampleFromEvent(e, 'move'));
+  const samples = inside.map((e) => sampleOn(app, surface.canvas, e, 'move'));
   if (!samples.length) return;
   app.lastCanvasSample = samples[samples.length - 1];
   app.inkGesture.addMany(samples);

@@ -2,7 +2,7 @@
 // control calls what, and the wording the user sees.
 import { BRUSHES, isBrushKey } from '../ink/engine';
 import type { PenBrush, QuillexApp, ToolName } from '../core/app';
-import { DEFAULT_TOOL_SIZES, clampToolSize } from './preferences';
+import { clampToolSize } from './preferences';
 import { buildPaperControls } from '../board/paper-view';
 import { placeBesideButton } from './placement';
 import { cancelEraserHold, clearCurrentPage, hideEraserMenu, startEraserHold, takeSwallowedClick } from '../ink/eraser';
@@ -58,8 +58,7 @@ export function selectTool(app: QuillexApp, name: ToolName | 'marker'): void {
     return;
   }
   app.clearLiveOverlay();
-  const key = name === 'pen' && app.penBrush === 'marker' ? 'marker' : name;
-  app.size = app.toolSizes[key] ?? (DEFAULT_TOOL_SIZES as Record<string, number>)[key] ?? DEFAULT_TOOL_SIZES.pen;
+  app.size = app.sizeFor(name);
   app.updateBrushControls();
   app.els.liveCanvas.style.cursor = TOOL_CURSORS[name];
   const label = name === 'pen' ? brushLabel(app.penBrush) : name === 'eraser' ? '橡皮' : '图形';
@@ -68,7 +67,7 @@ export function selectTool(app: QuillexApp, name: ToolName | 'marker'): void {
 
 export function setToolSize(app: QuillexApp, value: unknown, { announce = true } = {}): void {
   const size = clampToolSize(value);
-  const key = app.tool === 'pen' && app.penBrush === 'marker' ? 'marker' : app.tool;
+  const key = app.sizeKey();
   app.size = size;
   app.toolSizes[key] = size;
   app.savePreferences();

@@ -1,0 +1,61 @@
+// Pieces the page benchmarks share: statistics, bundling in-page probes for
+// the built page, and reading V8 CPU profiles. Nothing here times anything.
+import { fileURLToPath } from 'node:url';
+import { build } from 'vite';
+
+export const UI_ROOT = fileURLToPath(new URL('..', import.meta.url));
+
+/** The q-quantile of the values, interpolated; NaN for none. */
+export function quantile(values: number[], q: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  if (!sorted.length) return NaN;
+  const at = (sorted.length - 1) * q;
+  const low = Math.floor(at);
+  return sorted[low] + (sorted[Math.ceil(at)] - sorted[low]) * (at - low);
+}
+
+export const median = (values: number[]) => quantile(values, 0.5);
+
+/**
+ * A probes module as one classic script for the built page, which exposes none
+ * of its modules; it sets `window[globalName]`.
+ */
+export async function bundleProbes(file: string, globalName: string): Promise<string> {
+  const result = await build({
+    configFile: false,
+    root: UI_ROOT,
+    logLevel: 'silent',
+    build: {
+      write: false,
+      minify: false,
+      lib: { entry: fileURLToPath(new URL(file, import.meta.url)), formats: ['iife'], name: globalName },
+    },
+  });
+  const output = (Array.isArray(result) ? result[0] : result) as { output?: { type: string; code?: string }[] };
+  const chunk = output.output?.find((item) => item.type === 'chunk');
+  if (!chunk?.code) throw new Error(`${file} did not bundle`);
+  return chunk.code;
+}
+
+/** The parts of a DevTools CPU profile (Profiler.stop) that self time needs. */
+interface CpuProfile {
+  nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number } }[];
+  samples?: number[];
+  timeDeltas?: number[];
+}
+
+/** Adds a CPU profile's self time per function (ms) to `self`. */
+export function addSelfTime(self: Map<string, number>, profile: CpuProfile): void {
+  const names = new Map<number, string>();
+  for (const node of profile.nodes) {
+    const frame = node.callFrame;
+    const file = frame.url.split('/').pop()?.split('?')[0] ?? '';
+    names.set(node.id, frame.url ? `${frame.functionName || '(anonymous)'} ${file}:${frame.lineNumber + 1}` : frame.functionName || '(native)');
+  }
+  const samples = profile.samples ?? [];
+  const deltas = profile.timeDeltas ?? [];
+  for (let i = 0; i < samples.length; i++) {
+    const name = names.get(samples[i]) ?? '?';
+    self.set(name, (self.get(name) ?? 0) + (deltas[i + 1] ?? 0) / 1000);
+  }
+}
