@@ -9,7 +9,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { initInkEngine, type StrokeRecord } from '../src/ink/engine';
-import { createBlankPage, type PageRecord } from '../src/core/records';
+import { createBlankPage, type PageRecord } from '../src/model/records';
 import {
   MAX_HISTORY_BYTES,
   MAX_HISTORY_ENTRIES,

@@ -6,7 +6,7 @@
 // performance.now() sees what the user waits for.
 import { initInkEngine } from '../src/ink/engine';
 import type { QuillexApp } from '../src/core/app';
-import type { StrokeRecord } from '../src/core/records';
+import type { StrokeRecord } from '../src/model/records';
 import { generatePage, generateRawSamples } from './stroke-generator';
 
 /** One pen position in CSS pixels of the viewport, with what a pen reports. */

@@ -3,7 +3,7 @@
 // strokes, wraps app methods to time them and watches the page's thread while
 // a save runs, so the figures are what performance.now() sees inside the page.
 import type { QuillexApp } from '../src/core/app';
-import type { StrokeRecord } from '../src/core/records';
+import type { StrokeRecord } from '../src/model/records';
 import type { RawSample } from '../src/ink/engine';
 import { flushEraserPoints, queueEraserPoints } from '../src/ink/eraser';
 import { initInkEngine } from '../src/ink/engine';

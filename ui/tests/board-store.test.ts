@@ -4,8 +4,8 @@
 
 import { IDBFactory } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
-import type { BoardState, ImportItem, ShapeRecord, StrokeRecord } from '../src/core/records';
-import { createBlankPage, createBlankState, uid } from '../src/core/records';
+import type { BoardState, ImportItem, ShapeRecord, StrokeRecord } from '../src/model/records';
+import { createBlankPage, createBlankState, uid } from '../src/model/records';
 import {
   BOARD_STORE,
   CURRENT_KEY,

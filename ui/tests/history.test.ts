@@ -11,7 +11,7 @@ import {
   takeSnapshot,
   type PageSnapshot,
 } from '../src/store/history';
-import type { BoardState, ImportItem, PageRecord, ShapeRecord, StrokeRecord } from '../src/core/records';
+import type { BoardState, ImportItem, PageRecord, ShapeRecord, StrokeRecord } from '../src/model/records';
 
 const MiB = 1024 * 1024;
 

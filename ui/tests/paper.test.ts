@@ -4,11 +4,10 @@ import {
   OFFERED_PAPER_COLORS,
   PAPER_COLORS,
   PAPER_STYLES,
-  drawPaperPattern,
   getPaperColorEntry,
   normalizePaperColor,
-  type PaperContext,
-} from '../src/board/paper';
+} from '../src/model/paper';
+import { drawPaperPattern, type PaperContext } from '../src/board/paper-pattern';
 
 type Call = [string, ...unknown[]];
 

@@ -1,22 +1,15 @@
 // Board records: the blank board, page defaults, loading stored boards and the
 // layout repair of imported documents.
 import { afterEach, describe, expect, test, vi } from 'vitest';
+import { DEFAULT_DOCUMENT_NAME, createBlankState, uid, type BoardState, type ImportItem, type PageRecord } from '../src/model/records';
+import { completePage, normalizeFallbackState, normalizeSavedState } from '../src/model/normalize';
 import {
-  DEFAULT_DOCUMENT_NAME,
-  completePage,
-  createBlankState,
   getImportAspectRatio,
   getImportGroupItems,
   getImportGroupKey,
   getImportHeightForWidth,
-  normalizeFallbackState,
-  normalizeSavedState,
   repairDocumentGroups,
-  uid,
-  type BoardState,
-  type ImportItem,
-  type PageRecord,
-} from '../src/core/records';
+} from '../src/model/import-groups';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
 

@@ -2,7 +2,7 @@
 // and colour variables, the popover's swatches and style buttons, and the
 // colour shown on the rail's canvas button.
 import type { QuillexApp } from '../core/app';
-import { OFFERED_PAPER_COLORS, PAPER_COLORS, PAPER_STYLES, getPaperColorEntry, normalizePaperColor } from './paper';
+import { OFFERED_PAPER_COLORS, PAPER_COLORS, PAPER_STYLES, getPaperColorEntry, normalizePaperColor } from '../model/paper';
 
 const PAPER_CLASS = /(^|\s)paper-\S+/g;
 

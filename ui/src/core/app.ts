@@ -13,7 +13,7 @@ import {
 } from '../ink/engine';
 import { createStrokePath, applyStrokePath } from '../ink/render';
 import { renderBrushPreviews } from '../ink/brush-fill';
-import { createBlankState, type BoardState, type PageRecord } from './records';
+import { createBlankState, type BoardState, type PageRecord } from '../model/records';
 import { lookUpElements, type Elements } from './elements';
 import * as pointer from './pointer';
 import * as viewport from '../board/viewport';

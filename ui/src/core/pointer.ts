@@ -3,7 +3,7 @@
 // continue or end it; samples outside the visible writing surface are never
 // taken, so a release outside ends the stroke at its last inside sample.
 import { InkGesture, getInkMode, type RawSample } from '../ink/engine';
-import { uid, type StrokeRecord } from './records';
+import { uid, type StrokeRecord } from '../model/records';
 import type { QuillexApp } from './app';
 import { flushEraserPoints, queueEraserPoints } from '../ink/eraser';
 

@@ -14,51 +14,10 @@ import {
 } from './ink-tables';
 
 export * from './ink-tables';
-
-/** One pointer event as the core took it. */
-export interface RawSample {
-  x: number;
-  y: number;
-  pressure?: number;
-  tiltX?: number;
-  tiltY?: number;
-  pointerType?: string;
-  time?: number;
-  phase?: string;
-  [field: string]: unknown;
-}
-
-/** An entry of a stroke's `points`. */
-export interface StrokeSample {
-  x: number;
-  y: number;
-  time: number;
-  pressure: number;
-  tiltX: number;
-  tiltY: number;
-  pointerType: string;
-  velocity: number;
-  nibScale?: number;
-  synthetic?: string;
-  [field: string]: unknown;
-}
-
-/** The fields of a stroke record the engine reads; everything else travels along. */
-export interface StrokeRecord {
-  points?: StrokeSample[];
-  rawPoints?: RawSample[];
-  size?: unknown;
-  style?: unknown;
-  brush?: unknown;
-  brushVersion?: unknown;
-  stabilizer?: unknown;
-  renderEngine?: unknown;
-  engineVersion?: unknown;
-  stabilizationVersion?: unknown;
-  inkMode?: unknown;
-  pressureEnabled?: unknown;
-  [field: string]: unknown;
-}
+import type { RawSample, StrokeSample, InkStroke } from '../model/records';
+export type { RawSample, StrokeSample, InkStroke };
+/** The fields of a stroke the engine reads. */
+export type StrokeRecord = InkStroke;
 
 export type OutlinePoint = [number, number];
 export interface Nib { rx: number; ry: number; angle: number }

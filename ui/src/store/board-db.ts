@@ -6,8 +6,8 @@
 // The names and record shapes below are what earlier versions wrote; boards
 // stored by them must keep reading back, so none of this may change.
 
-import type { BoardState } from '../core/records';
-import { uid } from '../core/records';
+import type { BoardState } from '../model/records';
+import { uid } from '../model/records';
 
 export const ASSET_DB = 'quillex-assets-v1';
 export const ASSET_DB_VERSION = 2;

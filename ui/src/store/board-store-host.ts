@@ -4,7 +4,7 @@
 // page itself where no worker can be started (and in tests). Every failure
 // is answered as a message; nothing escapes as an unhandled error.
 
-import type { BoardState } from '../core/records';
+import type { BoardState } from '../model/records';
 import {
   DOCUMENT_KEY_PREFIX,
   deleteBoardState,

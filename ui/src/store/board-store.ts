@@ -7,8 +7,9 @@
 // page's thread and froze the page; now each save posts only what changed
 // (see StrokeLedger) and the worker writes the whole board.
 
-import type { BoardState } from '../core/records';
-import { createBlankState, normalizeFallbackState, normalizeSavedState } from '../core/records';
+import type { BoardState } from '../model/records';
+import { createBlankState } from '../model/records';
+import { normalizeFallbackState, normalizeSavedState } from '../model/normalize';
 import { LocalChannel, WorkerChannel } from './board-store-channels';
 import type {
   DocumentSummary,

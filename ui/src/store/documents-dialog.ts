@@ -2,8 +2,8 @@
 // or delete. The board in memory is always saved before the list is read or
 // another board replaces it.
 import type { QuillexApp } from '../core/app';
-import type { BoardState } from '../core/records';
-import { createBlankState } from '../core/records';
+import type { BoardState } from '../model/records';
+import { createBlankState } from '../model/records';
 import type { DocumentSummary } from './board-store';
 
 function dialog(): HTMLDialogElement {

@@ -12,7 +12,7 @@
 // pen-down cheap on a page of thousands of strokes, where serialising every
 // sample would stall the pen and a single snapshot could outgrow the memory
 // bound after a couple of hundred strokes.
-import type { BoardState, PageRecord, StrokeRecord } from '../core/records';
+import type { BoardState, PageRecord, StrokeRecord } from '../model/records';
 
 export const MAX_HISTORY_ENTRIES = 24;
 export const MAX_HISTORY_BYTES = 16 * 1024 * 1024;

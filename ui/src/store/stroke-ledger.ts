@@ -8,7 +8,7 @@
 // key belongs to the record object (a WeakMap), not to the stroke's id: old
 // boards may repeat ids, and a replaced record is a new object.
 
-import type { BoardState } from '../core/records';
+import type { BoardState } from '../model/records';
 import type { BoardDelta, PageDelta, StrokeKeys } from './board-store-protocol';
 
 const isObject = (value: unknown): value is object => typeof value === 'object' && value !== null;
