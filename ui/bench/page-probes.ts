@@ -5,7 +5,7 @@
 // scroll, zoom and opening measurements inside the page, where
 // performance.now() sees what the user waits for.
 import { initInkEngine } from '../src/ink/engine';
-import type { QuillexApp } from '../src/core/app';
+import type { QuillexApp } from '../src/app/quillex-app';
 import type { StrokeRecord } from '../src/model/records';
 import { generatePage, generateRawSamples } from './stroke-generator';
 
@@ -150,8 +150,9 @@ let liveRenders: LiveRender[] = [];
 /** Times every redraw of the stroke in progress (the animation frame's ink work). */
 export function watchLiveRenders(): void {
   const a = app();
-  const render = a.renderLiveVectorStroke.bind(a);
-  a.renderLiveVectorStroke = () => {
+  const live = a.liveStroke;
+  const render = live.draw.bind(live);
+  live.draw = () => {
     const stroke = a.currentStroke;
     const start = performance.now();
     render();
@@ -171,7 +172,7 @@ export async function timeLiveRender(times: number): Promise<LiveRender[]> {
   await nextFrame();
   takeLiveRenders();
   for (let i = 0; i < times; i++) {
-    app().renderLiveVectorStroke();
+    app().liveStroke.draw();
     await nextFrame();
   }
   return takeLiveRenders();
@@ -185,8 +186,8 @@ let commits: CommitTiming[] = [];
  */
 export function watchCommits(): void {
   const a = app();
-  const release = a.pointerUp.bind(a);
-  a.pointerUp = (event: PointerEvent) => {
+  const release = a.input.up.bind(a.input);
+  a.input.up = (event: PointerEvent) => {
     // lostpointercapture follows every pointerup; only the release that ends a stroke is timed.
     if (event.type !== 'pointerup' || !a.currentStroke) return release(event);
     const layer = a.els.committedStrokeLayer;
@@ -287,9 +288,9 @@ export async function openBoard(cached: boolean): Promise<OpeningTiming> {
   if (cached) {
     if (a.page.strokes.length !== board.length) throw new Error('show the board before reopening it');
     // The layer no longer matches any page: the next redraw rebuilds it.
-    a.renderedPage = null;
+    a.vectorLayer.invalidate();
   } else {
-    if (a.renderedStrokes.length) throw new Error('the uncached opening needs a fresh app');
+    if (a.vectorLayer.shownCount) throw new Error('the uncached opening needs a fresh app');
     a.page.strokes = board.slice();
   }
   await framePainted();

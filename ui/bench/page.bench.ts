@@ -80,6 +80,7 @@ async function openBoardPage(browser: Browser, url: string, probes: string | nul
   const cdp = await context.newCDPSession(page);
   await page.goto(url);
   await page.waitForSelector('html[data-engine="ready"]', { timeout: 30_000 });
+  await page.waitForSelector('html[data-board="ready"]', { timeout: 30_000 });
   await page.addScriptTag(
     probes === null
       ? { type: 'module', content: "import * as probes from '/bench/page-probes.ts'; window.pageProbes = probes;" }

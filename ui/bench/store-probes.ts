@@ -2,10 +2,9 @@
 // the board served from its sources, next to the app: it generates the page of
 // strokes, wraps app methods to time them and watches the page's thread while
 // a save runs, so the figures are what performance.now() sees inside the page.
-import type { QuillexApp } from '../src/core/app';
+import type { QuillexApp } from '../src/app/quillex-app';
 import type { StrokeRecord } from '../src/model/records';
 import type { RawSample } from '../src/ink/engine';
-import { flushEraserPoints, queueEraserPoints } from '../src/ink/eraser';
 import { initInkEngine } from '../src/ink/engine';
 import { generatePage } from './stroke-generator';
 
@@ -90,16 +89,17 @@ let penDowns: { handlerMs: number; historyMs: number }[] = [];
 /** Times every pen pointer-down the page handles, and the history snapshot inside it. */
 export function watchPenDowns(): void {
   const a = app();
-  const down = a.pointerDown.bind(a);
-  const push = a.pushHistory.bind(a);
+  const down = a.input.down.bind(a.input);
+  const history = a.history;
+  const push = history.pushHistory.bind(history);
   let historyMs = 0;
-  a.pushHistory = () => {
+  history.pushHistory = (state) => {
     const start = performance.now();
-    const pushed = push();
+    const pushed = push(state);
     historyMs = performance.now() - start;
     return pushed;
   };
-  a.pointerDown = (event: PointerEvent) => {
+  a.input.down = (event: PointerEvent) => {
     if (event.pointerType !== 'pen') return down(event);
     historyMs = 0;
     const start = performance.now();
@@ -225,9 +225,12 @@ export function selectTool(name: 'pen' | 'eraser'): number {
 export function timeEraserFlush(samples: number, offsetY = 0): EraserFlush {
   const a = app();
   const before = a.page.strokes.length;
-  queueEraserPoints(a, eraserSweep(samples, offsetY));
+  const [first, ...rest] = eraserSweep(samples, offsetY);
+  a.eraser.down(first);
+  a.eraser.move(rest);
+  // The release flushes the queued batch at once, as at the end of a sweep.
   const start = performance.now();
-  flushEraserPoints(a);
+  a.eraser.up(null);
   const ms = performance.now() - start;
   return { ms, removed: before - a.page.strokes.length };
 }

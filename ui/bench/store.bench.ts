@@ -417,10 +417,11 @@ function markStartup(paths: number): void {
           return board;
         });
       };
-      const apply = app.applyBoardState.bind(app);
-      app.applyBoardState = (board) => {
+      const model = app.model;
+      const replace = model.replace.bind(model);
+      model.replace = (board, cause) => {
         marks.applyStart = performance.now();
-        apply(board);
+        replace(board, cause);
         marks.applyDone = performance.now();
       };
     },

@@ -51,6 +51,7 @@ export function useBoardSession() {
     page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(server.url);
     await page.waitForSelector('html[data-engine="ready"]');
+    await page.waitForSelector('html[data-board="ready"]');
     expect(errors).toEqual([]);
     const box = (await page.locator('#liveCanvas').boundingBox())!;
     return { page, context, input: await PointerDriver.attach(page), box };

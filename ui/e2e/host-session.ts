@@ -242,7 +242,7 @@ export async function waitForBoard(page: DevToolsPage, timeoutMs = 30_000): Prom
   await page.waitFor(
     `performance.getEntriesByType('navigation')[0]?.type === 'reload' &&
      sessionStorage.getItem('${CACHE_RECOVERY_MARKER}') === '1' &&
-     document.documentElement.dataset.engine === 'ready'`,
+     document.documentElement.dataset.engine === 'ready' && document.documentElement.dataset.board === 'ready'`,
     timeoutMs,
   );
 }

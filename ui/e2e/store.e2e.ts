@@ -15,6 +15,7 @@ async function drawStroke({ input, box }: Board, row = 0): Promise<void> {
 async function reload(page: Page): Promise<void> {
   await page.reload();
   await page.waitForSelector('html[data-engine="ready"]');
+  await page.waitForSelector('html[data-board="ready"]');
 }
 
 const savedText = (page: Page) => page.locator('#saveState').textContent();

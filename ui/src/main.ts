@@ -2,7 +2,7 @@
 // application object. Tests reach it as window.quillexApp.
 import './styles.css';
 import { initInkEngine } from './ink/engine';
-import { QuillexApp } from './core/app';
+import { QuillexApp } from './app/quillex-app';
 
 declare global {
   interface Window {

@@ -1,7 +1,8 @@
 // Pages on screen: how wide the sheet is, how page units map to pixels, how
 // tall the page is and how it grows while scrolling, the visible rectangle
-// that the live layer covers, zoom, focus mode and page switching.
-import type { QuillexApp, Rect } from '../core/app';
+// that the live layer covers, zoom, focus mode and page switching. Page
+// width and height are board fields: they change only through model edits.
+import type { BoardModel } from '../model/board-model';
 import {
   LIVE_OVERLAY_MAX_PIXELS,
   MIN_PAGE_WIDTH,
@@ -14,16 +15,24 @@ import {
   pageHeightInFrames,
   resolveCanvasLayout,
   visibleCanvasRect,
+  type PageRect,
 } from './layout';
-import * as paperView from './paper-view';
 
 const IMMERSIVE = 'immersive-mode';
 const VIEWPORT_SETTLE_MS = 120;
 const ZOOM_SETTLE_MS = 180;
 const FULLSCREEN_SETTLE_MS = 80;
 
-export function isFocusMode(app: QuillexApp): boolean {
-  return app.els.appShell.classList.contains(IMMERSIVE);
+export interface ViewportElements {
+  appShell: HTMLElement;
+  canvasScroll: HTMLElement;
+  paperShadow: HTMLElement;
+  paper: HTMLElement;
+  strokeLayer: SVGSVGElement;
+  liveCanvas: HTMLCanvasElement;
+  zoomLabel: HTMLElement;
+  focusLabel: HTMLElement;
+  focusBtn: HTMLElement;
 }
 
 function setPixels(element: HTMLElement, property: 'width' | 'height', value: number): void {
@@ -31,176 +40,208 @@ function setPixels(element: HTMLElement, property: 'width' | 'height', value: nu
   if (element.style[property] !== text) element.style[property] = text;
 }
 
-export function applyPageHeight(app: QuillexApp): void {
-  const scroll = app.els.canvasScroll;
-  if (!scroll.clientWidth || !scroll.clientHeight) return;
-  const { canvasAspect, targetWidth } = resolveCanvasLayout({
-    focusMode: isFocusMode(app),
-    mobile: isMobilePlatform(navigator as Parameters<typeof isMobilePlatform>[0]),
-    scrollWidth: scroll.clientWidth,
-    screenWidth: screen.width,
-    screenHeight: screen.height,
-    windowWidth: window.innerWidth,
-    windowHeight: window.innerHeight,
-  });
-  // The first layout of a document fixes its page width for good.
-  if (!app.state.coordinateWidth) app.state.coordinateWidth = Math.max(MIN_PAGE_WIDTH, targetWidth);
-  app.canvasAspect = canvasAspect;
-  app.logicalWidth = app.state.coordinateWidth;
-  app.frameHeight = app.logicalWidth / canvasAspect;
-  app.page.height = pageHeightInFrames(app.page.height, app.frameHeight);
-  app.logicalHeight = app.page.height;
-  app.displayScale = targetWidth / app.logicalWidth;
-  setPixels(app.els.paperShadow, 'width', targetWidth);
-  setPixels(app.els.paperShadow, 'height', app.logicalHeight * app.displayScale);
-}
+export class Viewport {
+  canvasAspect = 16 / 9;
+  logicalWidth = 0;
+  logicalHeight = 0;
+  frameHeight = 0;
+  displayScale = 0;
+  zoom = 1;
+  liveCanvasViewport: PageRect = { x: 0, y: 0, width: 1, height: 1 };
+  liveDensity = 1;
+  private readonly timers = { viewport: 0, zoom: 0, fullscreen: 0 };
+  private readonly anchors: { viewport: number | null; focus: number | null } = { viewport: null, focus: null };
 
-export function resizeCanvas(app: QuillexApp): void {
-  applyPageHeight(app);
-  if (!app.logicalWidth || !app.logicalHeight || !app.displayScale) return;
-  updateLiveCanvasViewport(app, true);
-  app.els.strokeLayer.setAttribute('viewBox', `0 0 ${app.logicalWidth} ${app.logicalHeight}`);
-  app.renderCommitted();
-}
+  constructor(
+    private readonly els: ViewportElements,
+    private readonly liveContext: CanvasRenderingContext2D,
+    private readonly model: BoardModel,
+    /** Redraws the committed layers after the layout changed. */
+    private readonly redraw: () => void,
+  ) {}
 
-export function getVisibleCanvasRect(app: QuillexApp): Rect {
-  const scroll = app.els.canvasScroll.getBoundingClientRect();
-  const page = app.els.paper.getBoundingClientRect();
-  return visibleCanvasRect(scroll, page, app.logicalWidth, app.logicalHeight);
-}
+  get focusMode(): boolean {
+    return this.els.appShell.classList.contains(IMMERSIVE);
+  }
 
-/** Places the live layer over the visible rectangle; re-allocates it when its size changed. */
-export function updateLiveCanvasViewport(app: QuillexApp, force = false): void {
-  if (!app.logicalWidth || !app.logicalHeight || !app.displayScale) return;
-  const rect = getVisibleCanvasRect(app);
-  const current = app.liveCanvasViewport;
-  const reallocate =
-    force || Math.abs(rect.width - current.width) > 0.5 || Math.abs(rect.height - current.height) > 0.5;
-  app.liveCanvasViewport = rect;
-  const canvas = app.els.liveCanvas;
-  const scale = app.displayScale;
-  canvas.style.left = `${rect.x * scale}px`;
-  canvas.style.top = `${rect.y * scale}px`;
-  canvas.style.width = `${rect.width * scale}px`;
-  canvas.style.height = `${rect.height * scale}px`;
-  if (!reallocate) return;
-  const density = fitCanvasDensity({
-    logicalWidth: rect.width,
-    logicalHeight: rect.height,
-    displayScale: scale,
-    zoom: app.zoom,
-    devicePixelRatio: window.devicePixelRatio || 1,
-    maxPixels: LIVE_OVERLAY_MAX_PIXELS,
-  });
-  const size = liveCanvasBitmapSize(rect, density);
-  canvas.width = size.width;
-  canvas.height = size.height;
-  app.liveDensity = density;
-  const context = app.liveContext;
-  context.setTransform(density, 0, 0, density, 0, 0);
-  context.imageSmoothingEnabled = true;
-  context.imageSmoothingQuality = 'high';
-}
+  applyPageHeight(): void {
+    const scroll = this.els.canvasScroll;
+    if (!scroll.clientWidth || !scroll.clientHeight) return;
+    const { canvasAspect, targetWidth } = resolveCanvasLayout({
+      focusMode: this.focusMode,
+      mobile: isMobilePlatform(navigator as Parameters<typeof isMobilePlatform>[0]),
+      scrollWidth: scroll.clientWidth,
+      screenWidth: screen.width,
+      screenHeight: screen.height,
+      windowWidth: window.innerWidth,
+      windowHeight: window.innerHeight,
+    });
+    const board = this.model.state;
+    const width = board.coordinateWidth ?? Math.max(MIN_PAGE_WIDTH, targetWidth);
+    this.canvasAspect = canvasAspect;
+    this.logicalWidth = width;
+    this.frameHeight = width / canvasAspect;
+    const height = pageHeightInFrames(this.model.page.height, this.frameHeight);
+    if (!board.coordinateWidth || height !== this.model.page.height) {
+      this.model.edit((edit) => {
+        // The first layout of a document fixes its page width for good.
+        if (!board.coordinateWidth) edit.setCoordinateWidth(width);
+        edit.setHeight(height);
+      }, { undoable: false });
+    }
+    this.logicalHeight = this.model.page.height;
+    this.displayScale = targetWidth / this.logicalWidth;
+    setPixels(this.els.paperShadow, 'width', targetWidth);
+    setPixels(this.els.paperShadow, 'height', this.logicalHeight * this.displayScale);
+  }
 
-export function clearLiveOverlay(app: QuillexApp): void {
-  const { x, y, width, height } = app.liveCanvasViewport;
-  const context = app.liveContext;
-  context.save();
-  context.translate(-x, -y);
-  context.clearRect(x, y, width, height);
-  context.restore();
-}
+  resizeCanvas(): void {
+    this.applyPageHeight();
+    if (!this.logicalWidth || !this.logicalHeight || !this.displayScale) return;
+    this.updateLiveCanvasViewport(true);
+    this.els.strokeLayer.setAttribute('viewBox', `0 0 ${this.logicalWidth} ${this.logicalHeight}`);
+    this.redraw();
+  }
 
-/** Re-fits the live layer and grows the page by one frame near its end. */
-export function handleCanvasScroll(app: QuillexApp): void {
-  updateLiveCanvasViewport(app);
-  const scroll = app.els.canvasScroll;
-  if (!scroll.clientHeight || !app.frameHeight) return;
-  const page = app.page;
-  if (page.autoBlankPageAdded) {
+  getVisibleCanvasRect(): PageRect {
+    const scroll = this.els.canvasScroll.getBoundingClientRect();
+    const page = this.els.paper.getBoundingClientRect();
+    return visibleCanvasRect(scroll, page, this.logicalWidth, this.logicalHeight);
+  }
+
+  /** Places the live layer over the visible rectangle; re-allocates it when its size changed. */
+  updateLiveCanvasViewport(force = false): void {
+    if (!this.logicalWidth || !this.logicalHeight || !this.displayScale) return;
+    const rect = this.getVisibleCanvasRect();
+    const current = this.liveCanvasViewport;
+    const reallocate =
+      force || Math.abs(rect.width - current.width) > 0.5 || Math.abs(rect.height - current.height) > 0.5;
+    this.liveCanvasViewport = rect;
+    const canvas = this.els.liveCanvas;
+    const scale = this.displayScale;
+    canvas.style.left = `${rect.x * scale}px`;
+    canvas.style.top = `${rect.y * scale}px`;
+    canvas.style.width = `${rect.width * scale}px`;
+    canvas.style.height = `${rect.height * scale}px`;
+    if (!reallocate) return;
+    const density = fitCanvasDensity({
+      logicalWidth: rect.width,
+      logicalHeight: rect.height,
+      displayScale: scale,
+      zoom: this.zoom,
+      devicePixelRatio: window.devicePixelRatio || 1,
+      maxPixels: LIVE_OVERLAY_MAX_PIXELS,
+    });
+    const size = liveCanvasBitmapSize(rect, density);
+    canvas.width = size.width;
+    canvas.height = size.height;
+    this.liveDensity = density;
+    const context = this.liveContext;
+    context.setTransform(density, 0, 0, density, 0, 0);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'high';
+  }
+
+  clearLiveOverlay(): void {
+    const { x, y, width, height } = this.liveCanvasViewport;
+    const context = this.liveContext;
+    context.save();
+    context.translate(-x, -y);
+    context.clearRect(x, y, width, height);
+    context.restore();
+  }
+
+  /** Re-fits the live layer and grows the page by one frame near its end. */
+  handleCanvasScroll(): void {
+    this.updateLiveCanvasViewport();
+    const scroll = this.els.canvasScroll;
+    if (!scroll.clientHeight || !this.frameHeight) return;
+    const page = this.model.page;
+    const frameHeight = this.frameHeight;
     // No second empty frame until something was written in the last one.
-    if (!hasContentInTrailingFrame(page, app.frameHeight, () => null)) return;
-    page.autoBlankPageAdded = false;
+    if (page.autoBlankPageAdded && !hasContentInTrailingFrame(page, frameHeight, () => null)) return;
+    if (scroll.scrollHeight - scroll.scrollTop - scroll.clientHeight > PAGE_GROWTH_DISTANCE) return;
+    this.model.edit((edit) => {
+      edit.setHeight((Number(page.height) || 0) + frameHeight);
+      edit.setAutoBlankPageAdded(true);
+    }, { undoable: false });
+    this.resizeCanvas();
   }
-  if (scroll.scrollHeight - scroll.scrollTop - scroll.clientHeight > PAGE_GROWTH_DISTANCE) return;
-  page.height = (Number(page.height) || 0) + app.frameHeight;
-  page.autoBlankPageAdded = true;
-  applyPageHeight(app);
-  resizeCanvas(app);
-  app.scheduleSave();
-}
 
-function scrollToAnchor(app: QuillexApp, anchor: number): void {
-  app.els.canvasScroll.scrollTop = app.els.paperShadow.offsetTop + anchor * app.displayScale;
-}
-
-export function handleViewportChange(app: QuillexApp): void {
-  if (!app.timers.viewport && app.logicalWidth) app.anchors.viewport = getVisibleCanvasRect(app).y;
-  clearTimeout(app.timers.viewport);
-  app.timers.viewport = window.setTimeout(() => {
-    app.timers.viewport = 0;
-    resizeCanvas(app);
-    if (app.anchors.viewport !== null) scrollToAnchor(app, app.anchors.viewport);
-    app.anchors.viewport = null;
-  }, VIEWPORT_SETTLE_MS);
-}
-
-function showZoom(app: QuillexApp): void {
-  app.els.paperShadow.style.transform = app.zoom === 1 ? '' : `scale(${app.zoom})`;
-  app.els.zoomLabel.textContent = `${Math.round(app.zoom * 100)}%`;
-}
-
-export function setZoom(app: QuillexApp, value: unknown): void {
-  app.zoom = clampZoom(value);
-  showZoom(app);
-  // The live layer's density follows the zoom once the user stops zooming.
-  clearTimeout(app.timers.zoom);
-  app.timers.zoom = window.setTimeout(() => {
-    app.timers.zoom = 0;
-    resizeCanvas(app);
-  }, ZOOM_SETTLE_MS);
-}
-
-export function toggleFocus(app: QuillexApp): void {
-  app.anchors.focus = app.logicalWidth ? getVisibleCanvasRect(app).y : 0;
-  const fallback = () => {
-    app.els.appShell.classList.toggle(IMMERSIVE);
-    fullscreenChanged(app, true);
-  };
-  if (isFocusMode(app) && !document.fullscreenElement) {
-    app.els.appShell.classList.remove(IMMERSIVE);
-    fullscreenChanged(app, true);
-  } else if (document.fullscreenElement) {
-    document.exitFullscreen().catch(fallback);
-  } else if (document.documentElement.requestFullscreen) {
-    document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(fallback);
-  } else {
-    fallback();
+  private scrollToAnchor(anchor: number): void {
+    this.els.canvasScroll.scrollTop = this.els.paperShadow.offsetTop + anchor * this.displayScale;
   }
-}
 
-export function fullscreenChanged(app: QuillexApp, classAlreadySet = false): void {
-  if (!classAlreadySet) app.els.appShell.classList.toggle(IMMERSIVE, !!document.fullscreenElement);
-  const focus = isFocusMode(app);
-  app.els.focusLabel.textContent = focus ? '退出全屏' : '全屏';
-  app.els.focusBtn.setAttribute('aria-label', focus ? '退出全屏' : '进入全屏书写');
-  app.zoom = 1;
-  showZoom(app);
-  clearTimeout(app.timers.fullscreen);
-  app.timers.fullscreen = window.setTimeout(() => {
-    app.timers.fullscreen = 0;
-    resizeCanvas(app);
-    scrollToAnchor(app, app.anchors.focus ?? 0);
-    app.anchors.focus = null;
-  }, FULLSCREEN_SETTLE_MS);
-}
+  handleViewportChange(): void {
+    if (!this.timers.viewport && this.logicalWidth) this.anchors.viewport = this.getVisibleCanvasRect().y;
+    clearTimeout(this.timers.viewport);
+    this.timers.viewport = window.setTimeout(() => {
+      this.timers.viewport = 0;
+      this.resizeCanvas();
+      if (this.anchors.viewport !== null) this.scrollToAnchor(this.anchors.viewport);
+      this.anchors.viewport = null;
+    }, VIEWPORT_SETTLE_MS);
+  }
 
-export function switchPage(app: QuillexApp, index: number): void {
-  if (index === app.state.activePage || index < 0 || index >= app.state.pages.length) return;
-  app.state.activePage = index;
-  paperView.applyPage(app, false);
-  app.els.canvasScroll.scrollTop = 0;
-  applyPageHeight(app);
-  resizeCanvas(app);
-  app.scheduleSave();
+  private showZoom(): void {
+    this.els.paperShadow.style.transform = this.zoom === 1 ? '' : `scale(${this.zoom})`;
+    this.els.zoomLabel.textContent = `${Math.round(this.zoom * 100)}%`;
+  }
+
+  setZoom(value: unknown): void {
+    this.zoom = clampZoom(value);
+    this.showZoom();
+    // The live layer's density follows the zoom once the user stops zooming.
+    clearTimeout(this.timers.zoom);
+    this.timers.zoom = window.setTimeout(() => {
+      this.timers.zoom = 0;
+      this.resizeCanvas();
+    }, ZOOM_SETTLE_MS);
+  }
+
+  /** Zooms keeping the page point under the pointer where it is. */
+  zoomAt(value: unknown, _clientX: number, _clientY: number): void {
+    this.setZoom(value);
+  }
+
+  toggleFocus(): void {
+    this.anchors.focus = this.logicalWidth ? this.getVisibleCanvasRect().y : 0;
+    const shell = this.els.appShell;
+    const fallback = () => {
+      shell.classList.toggle(IMMERSIVE);
+      this.fullscreenChanged(true);
+    };
+    if (this.focusMode && !document.fullscreenElement) {
+      shell.classList.remove(IMMERSIVE);
+      this.fullscreenChanged(true);
+    } else if (document.fullscreenElement) {
+      document.exitFullscreen().catch(fallback);
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(fallback);
+    } else {
+      fallback();
+    }
+  }
+
+  fullscreenChanged(classAlreadySet = false): void {
+    if (!classAlreadySet) this.els.appShell.classList.toggle(IMMERSIVE, !!document.fullscreenElement);
+    const focus = this.focusMode;
+    this.els.focusLabel.textContent = focus ? '退出全屏' : '全屏';
+    this.els.focusBtn.setAttribute('aria-label', focus ? '退出全屏' : '进入全屏书写');
+    this.zoom = 1;
+    this.showZoom();
+    clearTimeout(this.timers.fullscreen);
+    this.timers.fullscreen = window.setTimeout(() => {
+      this.timers.fullscreen = 0;
+      this.resizeCanvas();
+      this.scrollToAnchor(this.anchors.focus ?? 0);
+      this.anchors.focus = null;
+    }, FULLSCREEN_SETTLE_MS);
+  }
+
+  /** Shows the active page from its top (another page, another board). */
+  showFromTop(): void {
+    this.els.canvasScroll.scrollTop = 0;
+    this.resizeCanvas();
+  }
 }

@@ -1,9 +1,25 @@
 // Global keyboard shortcuts of the board.
-import type { QuillexApp } from '../core/app';
-import { isFocusMode } from '../board/viewport';
+import type { ToolName } from '../tools/tool-settings';
 
-const TOOL_KEYS: Record<string, 'pen' | 'marker' | 'eraser' | 'select'> = { p: 'pen', h: 'marker', e: 'eraser', v: 'select' };
+const TOOL_KEYS: Record<string, ToolName | 'marker'> = { p: 'pen', h: 'marker', e: 'eraser', v: 'select' };
 const PAGE_SCROLL_MIN = 240;
+
+export interface KeyboardActions {
+  readonly brushPopoverOpen: boolean;
+  closeBrushPopover(): void;
+  undo(): void;
+  redo(): void;
+  selectTool(name: ToolName | 'marker'): void;
+  /** Another page of the board, when there is one in that direction. */
+  pageCount(): number;
+  activePage(): number;
+  switchPage(index: number): void;
+  /** Grows the page at its end, as scrolling there does. */
+  handleCanvasScroll(): void;
+  scrollArea(): HTMLElement;
+  readonly focusMode: boolean;
+  toggleFocus(): void;
+}
 
 function typingTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -11,10 +27,9 @@ function typingTarget(target: EventTarget | null): boolean {
   return target instanceof HTMLInputElement && !['checkbox', 'radio', 'range', 'button'].includes(target.type);
 }
 
-export function keyDown(app: QuillexApp, event: KeyboardEvent): void {
-  if (event.key === 'Escape' && !app.els.penBrushPopover.hidden) {
-    app.hideBrushPopovers();
-    app.els.penTool.focus();
+export function keyDown(actions: KeyboardActions, event: KeyboardEvent): void {
+  if (event.key === 'Escape' && actions.brushPopoverOpen) {
+    actions.closeBrushPopover();
     return;
   }
   const command = event.ctrlKey || event.metaKey;
@@ -22,35 +37,35 @@ export function keyDown(app: QuillexApp, event: KeyboardEvent): void {
   // Undo and redo work even while the name field has focus.
   if (command && (key === 'z' || key === 'y')) {
     event.preventDefault();
-    if (key === 'z' && !event.shiftKey) app.undo();
-    else app.redo();
+    if (key === 'z' && !event.shiftKey) actions.undo();
+    else actions.redo();
     return;
   }
   if (typingTarget(document.activeElement) || typingTarget(event.target)) return;
   if (!command && !event.altKey && TOOL_KEYS[key]) {
-    app.selectTool(TOOL_KEYS[key]);
+    actions.selectTool(TOOL_KEYS[key]);
     return;
   }
   if (event.key === 'PageDown' || event.key === 'PageUp') {
     event.preventDefault();
     const down = event.key === 'PageDown';
-    const target = app.state.activePage + (down ? 1 : -1);
-    if (target >= 0 && target < app.state.pages.length) {
-      app.switchPage(target);
+    const target = actions.activePage() + (down ? 1 : -1);
+    if (target >= 0 && target < actions.pageCount()) {
+      actions.switchPage(target);
       return;
     }
-    if (down) app.handleCanvasScroll();
-    const scroll = app.els.canvasScroll;
+    if (down) actions.handleCanvasScroll();
+    const scroll = actions.scrollArea();
     const step = Math.max(PAGE_SCROLL_MIN, scroll.clientHeight * 0.85);
     scroll.scrollBy({ top: down ? step : -step });
     return;
   }
-  if (event.key === 'Escape' && isFocusMode(app) && !document.fullscreenElement) {
-    app.toggleFocus();
+  if (event.key === 'Escape' && actions.focusMode && !document.fullscreenElement) {
+    actions.toggleFocus();
     return;
   }
   if (key === 'f' && !command && !event.altKey) {
     event.preventDefault();
-    app.toggleFocus();
+    actions.toggleFocus();
   }
 }

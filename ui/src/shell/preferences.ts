@@ -5,24 +5,23 @@
 // here may throw: private mode, a full quota or a hand-edited record only
 // fall back to defaults.
 
+import {
+  DEFAULT_TOOL_SIZES,
+  PEN_BRUSHES,
+  type PenBrush,
+  clampSize,
+  type ToolSizes,
+} from '../tools/tool-sizes';
+
+export { DEFAULT_TOOL_SIZES, MAX_TOOL_SIZE, MIN_TOOL_SIZE, PEN_BRUSHES, clampToolSize } from '../tools/tool-sizes';
+export type { PenBrush, ToolSizes } from '../tools/tool-sizes';
+
 export const PREFERENCES_KEY = 'quillex-preferences-v1';
-
-export const MIN_TOOL_SIZE = 1;
-export const MAX_TOOL_SIZE = 24;
-
-export const DEFAULT_TOOL_SIZES: Readonly<{ pen: number; marker: number; shape: number; eraser: number }> =
-  Object.freeze({ pen: 2, marker: 8, shape: 2, eraser: 24 });
-
-export const PEN_BRUSHES = ['round', 'fountain', 'marker'] as const;
-export type PenBrush = (typeof PEN_BRUSHES)[number];
 
 export const HARDWARE_ENCODER_IDS = ['auto', 'nvidia', 'amd', 'intel', 'software'] as const;
 export type HardwareEncoderPreference = (typeof HARDWARE_ENCODER_IDS)[number];
 
 export type RecordingQuality = 'standard' | 'hd';
-
-/** Remembered size per tool key ("pen", "marker", "shape", "eraser", or any other tool name). */
-export type ToolSizes = Record<string, number>;
 
 export interface OutputPaths {
   recording: string;
@@ -67,17 +66,6 @@ function readRecord(storage: ReadableStorage | null | undefined): Record<string,
   }
 }
 
-function clampSize(value: number): number {
-  return Math.round(Math.min(MAX_TOOL_SIZE, Math.max(MIN_TOOL_SIZE, value)));
-}
-
-/**
- * A size set from the slider or the −/+ buttons: whole units within the
- * tool range, where nothing usable (or 0) means the thinnest size.
- */
-export function clampToolSize(value: unknown): number {
-  return clampSize(Number(value) || MIN_TOOL_SIZE);
-}
 
 // A stored size as a number: numbers and numeric text count; null (what JSON
 // makes of NaN), booleans and empty text do not.

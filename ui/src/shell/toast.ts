@@ -1,15 +1,18 @@
 // The single transient message at the top of the board.
-import type { QuillexApp } from '../core/app';
-
 const TOAST_MS = 1500;
 
-export function showToast(app: QuillexApp, text: string): void {
-  const toast = app.els.toast;
-  toast.textContent = text;
-  toast.hidden = false;
-  clearTimeout(app.timers.toast);
-  app.timers.toast = window.setTimeout(() => {
-    app.timers.toast = 0;
-    toast.hidden = true;
-  }, TOAST_MS);
+export class Toast {
+  private timer = 0;
+
+  constructor(private readonly element: HTMLElement) {}
+
+  show(text: string): void {
+    this.element.textContent = text;
+    this.element.hidden = false;
+    clearTimeout(this.timer);
+    this.timer = window.setTimeout(() => {
+      this.timer = 0;
+      this.element.hidden = true;
+    }, TOAST_MS);
+  }
 }

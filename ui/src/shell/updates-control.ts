@@ -1,12 +1,10 @@
 // The small "更新" popover of the top bar: the current version, the status
 // line and the button that checks for (and then downloads) a newer version.
-import type { QuillexApp } from '../core/app';
-import { APP_VERSION, checkForUpdates } from '../host/updates';
+import { APP_VERSION, checkForUpdates, type UpdateCheckApp } from '../host/updates';
 
 const GAP = 8;
 
-export function bindUpdatesControl(app: QuillexApp): void {
-  const doc = app.els.appShell.ownerDocument;
+export function bindUpdatesControl(doc: Document, app: UpdateCheckApp = {}): void {
   const menuButton = doc.getElementById('updateMenuBtn') as HTMLButtonElement | null;
   const popover = doc.getElementById('updatePopover');
   const checkButton = doc.getElementById('checkUpdateBtn') as HTMLButtonElement | null;

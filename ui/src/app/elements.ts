@@ -1,6 +1,7 @@
 // The page's fixed elements, looked up once by id.
 export interface Elements {
   appShell: HTMLElement;
+  saveState: HTMLElement;
   boardName: HTMLInputElement;
   focusBtn: HTMLButtonElement;
   focusLabel: HTMLElement;

@@ -1,10 +1,17 @@
 // The documents dialog: every board stored on this machine, to open, create
-// or delete. The board in memory is always saved before the list is read or
-// another board replaces it.
-import type { QuillexApp } from '../core/app';
-import type { BoardState } from '../model/records';
-import { createBlankState } from '../model/records';
-import type { DocumentSummary } from './board-store';
+// or delete. The session saves the board in memory before the list is read
+// or another board replaces it, and refuses to switch when that save fails.
+import type { DocumentSummary } from '../store/board-store';
+import type { OpenOutcome } from '../store/document-session';
+
+export interface DocumentsActions {
+  currentDocumentId(): string;
+  listDocuments(): Promise<DocumentSummary[]>;
+  newDocument(): Promise<boolean>;
+  openDocument(documentId: string): Promise<OpenOutcome>;
+  deleteDocument(documentId: string): Promise<void>;
+  showToast(text: string): void;
+}
 
 function dialog(): HTMLDialogElement {
   return document.getElementById('documentsDialog') as HTMLDialogElement;
@@ -23,10 +30,10 @@ function status(text: string): HTMLElement {
 
 const SAVE_TIME = new Intl.DateTimeFormat('zh-CN', { month: 'numeric', day: 'numeric', hour: '2-digit', minute: '2-digit' });
 
-function documentRow(app: QuillexApp, entry: DocumentSummary): HTMLElement {
+function documentRow(app: DocumentsActions, entry: DocumentSummary): HTMLElement {
   const name = entry.name || '未命名手稿';
   const pages = entry.pageCount;
-  const current = entry.documentId === app.state.documentId;
+  const current = entry.documentId === app.currentDocumentId();
   const row = document.createElement('li');
   row.className = `document-row${current ? ' active' : ''}`;
   const open = document.createElement('button');
@@ -61,10 +68,9 @@ function documentRow(app: QuillexApp, entry: DocumentSummary): HTMLElement {
   return row;
 }
 
-async function renderList(app: QuillexApp): Promise<void> {
-  await app.saveNow();
+async function renderList(app: DocumentsActions): Promise<void> {
   try {
-    const documents = await app.store.listDocuments();
+    const documents = await app.listDocuments();
     list().replaceChildren(...documents.map((entry) => documentRow(app, entry)));
   } catch (error) {
     console.error('Listing local documents failed', error);
@@ -72,7 +78,7 @@ async function renderList(app: QuillexApp): Promise<void> {
   }
 }
 
-export async function openDocumentsDialog(app: QuillexApp): Promise<void> {
+export async function openDocumentsDialog(app: DocumentsActions): Promise<void> {
   const element = dialog();
   if (!element.open) {
     list().replaceChildren(status('正在读取本机文稿…'));
@@ -90,45 +96,32 @@ function closeDialog(): void {
   if (element.open) element.close();
 }
 
-export async function newDocument(app: QuillexApp): Promise<void> {
-  await app.saveNow();
-  app.applyBoardState(createBlankState());
-  await app.saveNow();
+export async function newDocument(app: DocumentsActions): Promise<void> {
+  if (!(await app.newDocument())) return;
   closeDialog();
   app.showToast('已新建空白文稿，原文稿仍保存在本机');
 }
 
-export async function openDocument(app: QuillexApp, documentId: string): Promise<void> {
-  if (documentId === app.state.documentId) {
-    closeDialog();
-    return;
-  }
-  await app.saveNow();
-  let board: BoardState | null = null;
-  try {
-    board = await app.store.readDocument(documentId, app.state, app.logicalWidth || null);
-  } catch (error) {
-    console.error('Reading a local document failed', error);
-  }
-  if (!board) {
+export async function openDocument(app: DocumentsActions, documentId: string): Promise<void> {
+  const outcome = await app.openDocument(documentId);
+  if (outcome === 'not-saved') return;
+  if (outcome === 'missing') {
     app.showToast('未找到这份本机文稿');
     return;
   }
-  app.applyBoardState(board);
-  await app.saveNow();
   closeDialog();
-  app.showToast('已切换文稿');
+  if (outcome === 'opened') app.showToast('已切换文稿');
 }
 
-export async function deleteDocument(app: QuillexApp, documentId: string, name: unknown): Promise<void> {
-  if (documentId === app.state.documentId) {
+export async function deleteDocument(app: DocumentsActions, documentId: string, name: unknown): Promise<void> {
+  if (documentId === app.currentDocumentId()) {
     app.showToast('当前文稿正在使用，不能删除');
     return;
   }
   const shown = typeof name === 'string' && name ? name : '未命名手稿';
   if (!window.confirm(`确定删除“${shown}”吗？删除后无法恢复。`)) return;
   try {
-    await app.store.deleteDocument(documentId);
+    await app.deleteDocument(documentId);
   } catch (error) {
     console.error('Deleting a local document failed', error);
     app.showToast('删除失败，请稍后重试');
@@ -138,7 +131,7 @@ export async function deleteDocument(app: QuillexApp, documentId: string, name: 
   app.showToast('本机文稿已删除');
 }
 
-export function bindDocumentsDialog(app: QuillexApp): void {
+export function bindDocumentsDialog(app: DocumentsActions): void {
   document.getElementById('documentsBtn')!.addEventListener('click', () => void openDocumentsDialog(app));
   document.getElementById('closeDocumentsBtn')!.addEventListener('click', closeDialog);
   document.getElementById('newDocumentBtn')!.addEventListener('click', () => void newDocument(app));

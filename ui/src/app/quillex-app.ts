@@ -1,0 +1,525 @@
+// QuillexApp: the composition root. It builds the modules, wires them to the
+// board model and keeps the board's operation names as a thin facade (the
+// page's scripts and tests reach it as window.quillexApp).
+//
+// How a pen stroke travels: input/ turns pointer events into samples for the
+// active tool (tools/pen); at the release the pen commits one model edit;
+// the model's change reaches history (its snapshot was taken when the edit
+// began), the committed layer (board/vector-layer) and autosave (store/). A
+// new tool is a new folder in tools/ registered in `tools` below.
+import { renderBrushPreviews } from '../ink/brush-fill';
+import { BoardModel } from '../model/board-model';
+import type { BoardChange } from '../model/board-change';
+import type { BoardState, PageRecord, RawSample, StrokeRecord } from '../model/records';
+import { lookUpElements, type Elements } from './elements';
+import { Viewport } from '../board/viewport';
+import { PaperView } from '../board/paper-view';
+import { VectorLayer } from '../board/vector-layer';
+import { LiveStroke } from '../board/live-stroke';
+import type { PageRect } from '../board/layout';
+import { ToolSettings, type ToolName } from '../tools/tool-settings';
+import type { PenBrush } from '../tools/tool-sizes';
+import type { Tool } from '../tools/tool';
+import { PenTool } from '../tools/pen/pen-tool';
+import { EraserTool } from '../tools/eraser/eraser-tool';
+import { PointerInput } from '../input/pointer-input';
+import { InputMonitor } from '../input/input-monitor';
+import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
+import { UndoRecorder } from '../store/undo-recorder';
+import { BoardStore, STORAGE_KEY } from '../store/board-store';
+import { Autosave } from '../store/autosave';
+import { DocumentSession } from '../store/document-session';
+import { Rail, brushLabel } from '../shell/rail';
+import { EraserMenu } from '../shell/eraser-menu';
+import { keyDown } from '../shell/keyboard';
+import { Toast } from '../shell/toast';
+import { bindBoardControls } from '../shell/board-controls';
+import { bindDocumentsDialog } from '../shell/documents-dialog';
+import { bindUpdatesControl } from '../shell/updates-control';
+import {
+  loadHardwareEncoderPreference,
+  loadOutputPaths,
+  loadPenBrush,
+  loadPreferences,
+  loadRecordingQuality,
+  savePreferences,
+} from '../shell/preferences';
+import { installCloseConfirmation } from '../host/close-confirmation';
+import { registerServiceWorker } from '../host/updates';
+import { createBlankState } from '../model/records';
+
+const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
+const LOADING_TEXT = '正在读取本机文稿…';
+
+export class QuillexApp {
+  readonly els: Elements;
+  readonly overlayMode: boolean;
+  readonly liveContext: CanvasRenderingContext2D;
+  readonly store = new BoardStore();
+  readonly history = new History();
+  readonly model: BoardModel;
+  readonly settings: ToolSettings;
+  readonly viewport: Viewport;
+  readonly input: PointerInput;
+  readonly autosave: Autosave;
+  readonly session: DocumentSession;
+
+  // Preferences that later parts of the page own but that are saved together.
+  outputPaths: { recording: string; export: string };
+  recordingQuality: 'standard' | 'hd';
+  hardwareEncoderPreference: string;
+
+  // Closing the desktop window: a confirmation is on screen; the user said yes.
+  closePromptOpen = false;
+  closeApproved = false;
+  /** Set whenever the committed content changes (the recording scene redraws then). */
+  recordingSceneDirty = true;
+
+  private readonly toast: Toast;
+  private readonly paperView: PaperView;
+  readonly vectorLayer: VectorLayer;
+  readonly liveStroke: LiveStroke;
+  readonly pen: PenTool;
+  readonly eraser: EraserTool;
+  private readonly tools: Partial<Record<ToolName, Tool>>;
+  private readonly rail: Rail;
+  private readonly eraserMenu: EraserMenu;
+  private readonly monitor: InputMonitor;
+
+  constructor(root: Document = document) {
+    const query = new URLSearchParams(root.defaultView?.location.search ?? '');
+    this.overlayMode = query.get('mode') === 'overlay';
+    this.els = lookUpElements(root);
+    const context = this.els.liveCanvas.getContext('2d', { alpha: true, desynchronized: true });
+    if (!context) throw new Error('The writing surface needs a 2D canvas');
+    this.liveContext = context;
+
+    let startedFromFallback = false;
+    if (!this.overlayMode) {
+      try {
+        startedFromFallback = localStorage.getItem(STORAGE_KEY) !== null;
+      } catch {
+        // Storage refused: there is no fallback copy either.
+      }
+    }
+    this.model = new BoardModel(this.overlayMode ? createBlankState() : this.store.load());
+    this.model.useRecorder(new UndoRecorder(this.history));
+
+    this.outputPaths = loadOutputPaths();
+    this.recordingQuality = loadRecordingQuality();
+    this.hardwareEncoderPreference = loadHardwareEncoderPreference();
+    this.settings = new ToolSettings(loadPenBrush(), loadPreferences(), () => this.savePreferences());
+
+    this.toast = new Toast(this.els.toast);
+    this.viewport = new Viewport(this.els, context, this.model, () => this.renderCommitted());
+    this.paperView = new PaperView(this.els, this.model);
+    this.vectorLayer = new VectorLayer(this.els.strokeLayer, this.els.committedStrokeLayer, () => this.model.page);
+    this.liveStroke = new LiveStroke(this.els.liveStrokePath, () => this.updateUI());
+    this.pen = new PenTool({
+      model: this.model,
+      settings: this.settings,
+      live: this.liveStroke,
+      visualScale: () => this.viewport.displayScale * this.viewport.zoom,
+    });
+    this.eraser = new EraserTool({ model: this.model, settings: this.settings });
+    this.tools = { pen: this.pen, eraser: this.eraser };
+    this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
+    this.autosave = new Autosave(this.model, this.store, {
+      showSaveState: (text) => {
+        this.els.saveState.textContent = text;
+      },
+      showToast: (text) => this.showToast(text),
+    });
+    this.session = new DocumentSession(this.model, this.store, this.autosave, {
+      endGesture: () => this.input.endGesture('drop'),
+      logicalWidth: () => this.viewport.logicalWidth || null,
+      showToast: (text) => this.showToast(text),
+    }, startedFromFallback);
+    this.input = new PointerInput({
+      canvas: this.els.liveCanvas,
+      boardArea: this.els.boardArea,
+      viewport: () => this.viewport.liveCanvasViewport,
+      activeTool: () => this.tools[this.settings.tool] ?? null,
+      acceptsInput: () => this.overlayMode || this.session.ready,
+      refused: () => this.showToast(LOADING_TEXT),
+      observe: (event) => {
+        if (this.settings.tool === 'pen') this.monitor.update(event);
+      },
+    });
+    this.rail = new Rail(this.els, this.settings, this);
+    this.eraserMenu = new EraserMenu(this.els.eraserTool, this.els.eraserMenu, this.els.clearPageBtn, {
+      selectEraser: () => this.selectTool('eraser'),
+      clearPage: () => this.clearPage(),
+    });
+  }
+
+  /** Binds the controls and lays the page out; called once after construction. */
+  start(): void {
+    renderBrushPreviews();
+    this.model.subscribe((change) => this.follow(change));
+    if (!this.overlayMode) {
+      this.autosave.start();
+      this.autosave.bindSaveOnHide(document);
+    }
+    this.paperView.buildControls();
+    this.rail.bind();
+    this.eraserMenu.bind();
+    this.input.bind();
+    bindBoardControls(this.els, this);
+    document.addEventListener('keydown', (event) => keyDown(this, event));
+    // A press anywhere else closes the popovers and the eraser menu.
+    document.addEventListener('pointerdown', (event) => {
+      const target = event.target as Node;
+      this.rail.closeOutside(target);
+      if (!this.eraserMenu.contains(target)) this.eraserMenu.hide();
+    }, true);
+    bindDocumentsDialog({
+      currentDocumentId: () => this.model.state.documentId,
+      listDocuments: () => this.session.listDocuments(),
+      newDocument: () => this.session.newDocument(),
+      openDocument: (id) => this.session.openDocument(id),
+      deleteDocument: (id) => this.session.deleteDocument(id),
+      showToast: (text) => this.showToast(text),
+    });
+    bindUpdatesControl(document);
+    installCloseConfirmation(this);
+    registerServiceWorker();
+    new ResizeObserver(() => this.viewport.resizeCanvas()).observe(this.els.paper);
+    this.els.liveCanvas.style.cursor = this.tools.pen!.cursor;
+    this.els.boardName.value = this.model.state.name;
+    this.paperView.show();
+    this.viewport.resizeCanvas();
+    this.updateUI();
+    if (this.overlayMode) document.documentElement.dataset.board = 'ready';
+    else void this.startUp();
+  }
+
+  /** The start-up read; the board takes no ink until it is done. */
+  private async startUp(): Promise<void> {
+    const root = document.documentElement;
+    root.dataset.board = 'loading';
+    try {
+      await this.session.startUp();
+    } finally {
+      root.dataset.board = 'ready';
+    }
+  }
+
+  // ---- following the board ------------------------------------------------------
+
+  private follow(change: BoardChange): void {
+    this.recordingSceneDirty = true;
+    if (change.type === 'replaced') {
+      if (change.cause !== 'undo' && change.cause !== 'redo') {
+        this.els.boardName.value = this.model.state.name;
+        this.paperView.show();
+        this.viewport.showFromTop();
+      } else {
+        this.paperView.show();
+        this.viewport.resizeCanvas();
+      }
+      return;
+    }
+    this.paperView.follow(change);
+    if (change.boardFields.has('activePage')) {
+      this.viewport.showFromTop();
+      return;
+    }
+    this.vectorLayer.follow(change);
+    this.updateUI();
+  }
+
+  // ---- the facade: board and history -------------------------------------------
+
+  get state(): BoardState {
+    return this.model.state;
+  }
+
+  get page(): PageRecord {
+    return this.model.page;
+  }
+
+  /** Redraws all committed content of the active page now. */
+  renderCommitted(): void {
+    if (!this.viewport.logicalWidth) return;
+    this.recordingSceneDirty = true;
+    this.vectorLayer.sync();
+    this.liveStroke.draw();
+    this.updateUI();
+  }
+
+  /** Records the pages as they are now as an undo step (outside any edit). */
+  pushHistory(): boolean {
+    return this.history.pushHistory(this.model.state);
+  }
+
+  undo(): void {
+    this.input.endGesture('drop');
+    if (!this.model.undo()) this.showToast(NOTHING_TO_UNDO);
+  }
+
+  redo(): void {
+    this.input.endGesture('drop');
+    if (!this.model.redo()) this.showToast(NOTHING_TO_REDO);
+  }
+
+  /** Clears the active page's strokes and shapes as one undo step. */
+  clearPage(): void {
+    this.input.endGesture('finish');
+    const page = this.model.page;
+    if (!page.strokes.length && !page.shapes.length) {
+      this.showToast('当前页面已经是空白的');
+      return;
+    }
+    this.model.edit((edit) => {
+      edit.removeStrokes([...page.strokes]);
+      edit.replaceShapes([]);
+    });
+    this.showToast('已清空本页，可使用撤销恢复');
+  }
+
+  rename(name: string): void {
+    this.model.edit((edit) => edit.setName(name), { undoable: false });
+  }
+
+  switchPage(index: number): void {
+    const board = this.model.state;
+    if (index === board.activePage || index < 0 || index >= board.pages.length) return;
+    this.input.endGesture('finish');
+    this.model.edit((edit) => edit.setActivePage(index), { undoable: false });
+  }
+
+  /** Makes a board the one in memory and shows it from its top. */
+  applyBoardState(board: BoardState): void {
+    this.input.endGesture('drop');
+    this.model.replace(board, 'open');
+  }
+
+  scheduleSave(): void {
+    if (!this.overlayMode) this.autosave.schedule();
+  }
+
+  async saveNow(): Promise<void> {
+    if (!this.overlayMode) await this.autosave.saveNow();
+  }
+
+  /** Whether a save waits for its timer (0 when none). */
+  get saveTimer(): number {
+    return this.autosave.scheduled ? 1 : 0;
+  }
+
+  get savesInFlight(): number {
+    return this.autosave.savesInFlight;
+  }
+
+  // ---- the facade: tools ---------------------------------------------------------
+
+  get tool(): ToolName {
+    return this.settings.tool;
+  }
+
+  get penBrush(): PenBrush {
+    return this.settings.penBrush;
+  }
+
+  get color(): string {
+    return this.settings.color;
+  }
+
+  get size(): number {
+    return this.settings.size;
+  }
+
+  get toolSizes(): Record<string, number> {
+    return this.settings.toolSizes;
+  }
+
+  get currentStroke(): StrokeRecord | null {
+    return this.pen.currentStroke;
+  }
+
+  get pointerId(): number | null {
+    return this.input.pointerId;
+  }
+
+  selectTool(name: ToolName | 'marker'): void {
+    const tool: ToolName = name === 'marker' ? 'pen' : name;
+    // A gesture never outlives its tool: the stroke ends where it was (a
+    // switch to selection drops it), and the next press starts afresh.
+    this.input.endGesture(tool === 'select' ? 'drop' : 'finish');
+    this.settings.choose(tool, name === 'marker' ? 'marker' : undefined);
+    this.rail.showTool(tool);
+    this.els.liveCanvas.style.cursor = this.tools[tool]?.cursor ?? (tool === 'select' ? 'default' : 'crosshair');
+    if (tool === 'select') {
+      this.updateUI();
+      this.showToast(SELECT_HINT);
+      return;
+    }
+    this.viewport.clearLiveOverlay();
+    this.rail.update();
+    const label = tool === 'pen' ? brushLabel(this.settings.penBrush) : tool === 'eraser' ? '橡皮' : '图形';
+    this.showToast(`已切换为${label}`);
+  }
+
+  chooseBrush(brush: PenBrush): void {
+    this.settings.choose(this.settings.tool, brush);
+    this.selectTool('pen');
+  }
+
+  chooseColor(color: string): void {
+    this.settings.color = color;
+    if (this.settings.tool !== 'pen') this.selectTool('pen');
+    this.rail.update();
+  }
+
+  setToolSize(value: unknown, { announce = true }: { announce?: boolean } = {}): void {
+    const key = this.settings.setSize(value);
+    this.rail.update();
+    const size = this.settings.size;
+    if (announce) this.showToast(`${key === 'eraser' ? '橡皮' : key === 'marker' ? '荧光笔' : '画笔'}粗细 ${size}`);
+  }
+
+  updateBrushControls(): void {
+    this.rail.update();
+  }
+
+  toggleBrushPopover(popoverId: string, buttonId: string): void {
+    this.rail.togglePopover(popoverId, buttonId);
+  }
+
+  hideBrushPopovers(): void {
+    this.rail.hidePopovers();
+  }
+
+  get brushPopoverOpen(): boolean {
+    return this.rail.brushPopoverOpen;
+  }
+
+  closeBrushPopover(): void {
+    this.rail.hidePopovers();
+    this.els.penTool.focus();
+  }
+
+  savePreferences(): void {
+    savePreferences({
+      toolSizes: this.settings.toolSizes,
+      penBrush: this.settings.penBrush,
+      outputPaths: this.outputPaths,
+      recordingQuality: this.recordingQuality,
+      hardwareEncoderPreference: this.hardwareEncoderPreference,
+    });
+  }
+
+  // ---- the facade: pointer path --------------------------------------------------
+
+  sampleFromEvent(event: PointerEvent | MouseEvent, phase?: string): RawSample {
+    return this.input.sampleFromEvent(event, phase);
+  }
+
+  isCanvasPointerInside(event: { clientX: number; clientY: number }): boolean {
+    return this.input.isInside(event);
+  }
+
+  // ---- the facade: pages, viewport, paper ----------------------------------------
+
+  get zoom(): number {
+    return this.viewport.zoom;
+  }
+
+  get displayScale(): number {
+    return this.viewport.displayScale;
+  }
+
+  get logicalWidth(): number {
+    return this.viewport.logicalWidth;
+  }
+
+  get logicalHeight(): number {
+    return this.viewport.logicalHeight;
+  }
+
+  get frameHeight(): number {
+    return this.viewport.frameHeight;
+  }
+
+  get liveCanvasViewport(): PageRect {
+    return this.viewport.liveCanvasViewport;
+  }
+
+  get focusMode(): boolean {
+    return this.viewport.focusMode;
+  }
+
+  setZoom(value: unknown): void {
+    this.viewport.setZoom(value);
+  }
+
+  zoomAt(value: unknown, clientX: number, clientY: number): void {
+    this.viewport.zoomAt(value, clientX, clientY);
+  }
+
+  applyPageHeight(): void {
+    this.viewport.applyPageHeight();
+  }
+
+  resizeCanvas(): void {
+    this.viewport.resizeCanvas();
+  }
+
+  getVisibleCanvasRect(): PageRect {
+    return this.viewport.getVisibleCanvasRect();
+  }
+
+  clearLiveOverlay(): void {
+    this.viewport.clearLiveOverlay();
+  }
+
+  handleCanvasScroll(): void {
+    this.viewport.handleCanvasScroll();
+  }
+
+  handleViewportChange(): void {
+    this.viewport.handleViewportChange();
+  }
+
+  toggleFocus(): void {
+    this.viewport.toggleFocus();
+  }
+
+  fullscreenChanged(): void {
+    this.viewport.fullscreenChanged();
+  }
+
+  pageCount(): number {
+    return this.model.state.pages.length;
+  }
+
+  activePage(): number {
+    return this.model.state.activePage;
+  }
+
+  scrollArea(): HTMLElement {
+    return this.els.canvasScroll;
+  }
+
+  setPaper(style: string): void {
+    this.paperView.setPaper(style);
+  }
+
+  setPaperColor(key: string): void {
+    this.paperView.setPaperColor(key);
+  }
+
+  // ---- the facade: messages ------------------------------------------------------
+
+  showToast(text: string): void {
+    this.toast.show(text);
+  }
+
+  /** Shows the empty-page hint only while the page has nothing on it. */
+  updateUI(): void {
+    const page = this.model.page;
+    const empty = !this.liveStroke.current && !page.strokes.length && !page.shapes.length && !page.imports.length;
+    this.els.emptyHint.hidden = !empty;
+  }
+}

@@ -1,0 +1,49 @@
+// The live stroke path: the stroke in progress in its in-progress form,
+// redrawn at most once per frame however many samples arrive.
+import { applyStrokePath } from '../ink/render';
+import type { StrokeRecord } from '../model/records';
+
+export class LiveStroke {
+  private stroke: StrokeRecord | null = null;
+  private frame = 0;
+
+  constructor(
+    private readonly path: SVGPathElement,
+    /** Called whenever a stroke starts or stops being in progress. */
+    private readonly onChange: () => void = () => {},
+  ) {}
+
+  get current(): StrokeRecord | null {
+    return this.stroke;
+  }
+
+  show(stroke: StrokeRecord): void {
+    const started = this.stroke !== stroke;
+    this.stroke = stroke;
+    if (started) this.onChange();
+    if (this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.draw();
+    });
+  }
+
+  clear(): void {
+    if (this.frame) cancelAnimationFrame(this.frame);
+    this.frame = 0;
+    const had = this.stroke !== null;
+    this.stroke = null;
+    this.draw();
+    if (had) this.onChange();
+  }
+
+  /** Draws the stroke in progress now, or empties the path. */
+  draw(): void {
+    if (!this.stroke) {
+      this.path.setAttribute('d', '');
+      this.path.removeAttribute('fill');
+      return;
+    }
+    applyStrokePath(this.path, this.stroke, false);
+  }
+}

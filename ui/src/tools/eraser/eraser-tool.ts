@@ -1,0 +1,87 @@
+// The eraser removes whole strokes that its circles touch. Samples are
+// tested once per frame as a batch, and each batch's removals are published
+// at once, so erased strokes leave the screen while the eraser moves; the
+// whole gesture is one edit and one undo step. A press that erased nothing
+// leaves the undo list as it was.
+import { getEraserPathBounds, strokeIntersectsEraserPath } from '../../ink/engine';
+import type { BoardModel, Edit } from '../../model/board-model';
+import type { RawSample, StrokeRecord } from '../../model/records';
+import type { AbortMode, Tool } from '../tool';
+import type { ToolSettings } from '../tool-settings';
+
+/** The eraser's reach around each sample, as a share of its size. */
+const ERASER_REACH = 0.7;
+
+export interface EraserContext {
+  model: BoardModel;
+  settings: ToolSettings;
+}
+
+export class EraserTool implements Tool {
+  readonly name = 'eraser';
+  readonly cursor = 'cell';
+  private edit: Edit | null = null;
+  private pending: RawSample[] = [];
+  private frame = 0;
+
+  constructor(private readonly context: EraserContext) {}
+
+  down(sample: RawSample): boolean {
+    this.edit = this.context.model.begin();
+    this.queue([sample]);
+    return true;
+  }
+
+  move(samples: RawSample[]): void {
+    this.queue(samples);
+  }
+
+  up(final: RawSample | null): void {
+    // Erase what is still queued now: nothing may be erased after the gesture.
+    if (final) this.pending.push(final);
+    this.end();
+  }
+
+  cancel(final: RawSample | null): void {
+    this.up(final);
+  }
+
+  abort(mode: AbortMode): void {
+    if (mode === 'drop') this.pending = [];
+    this.end();
+  }
+
+  private end(): void {
+    this.flush();
+    this.edit?.commit();
+    this.edit = null;
+  }
+
+  private queue(samples: RawSample[]): void {
+    this.pending.push(...samples);
+    if (this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.flush();
+    });
+  }
+
+  private flush(): void {
+    if (this.frame) cancelAnimationFrame(this.frame);
+    this.frame = 0;
+    const batch = this.pending;
+    this.pending = [];
+    const edit = this.edit;
+    if (!edit || !batch.length) return;
+    const hit = strokesUnder(edit.page.strokes, batch, ERASER_REACH * this.context.settings.size);
+    if (!hit.length) return;
+    edit.removeStrokes(hit);
+    edit.publish();
+  }
+}
+
+/** The strokes that the eraser's path over `samples` touches. */
+export function strokesUnder(strokes: readonly StrokeRecord[], samples: RawSample[], radius: number): StrokeRecord[] {
+  const bounds = getEraserPathBounds(samples);
+  return strokes.filter((stroke) => strokeIntersectsEraserPath(stroke, samples, radius, bounds));
+}
