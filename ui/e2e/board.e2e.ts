@@ -136,6 +136,16 @@ describe('controls', () => {
     expect(await app(page, 'app.tool')).toBe('pen');
   });
 
+  test('the marker chosen with H is the brush after a restart', async () => {
+    const { page } = await openBoard();
+    await page.keyboard.press('h');
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem('quillex-preferences-v1')))!).penBrush).toBe('marker');
+    await page.reload();
+    await page.waitForSelector('html[data-board="ready"]');
+    expect(await app(page, '[app.penBrush, app.size]')).toEqual(['marker', 8]);
+    expect(await page.locator('#penTool').getAttribute('data-brush')).toBe('marker');
+  });
+
   test('stored preferences of any shape load field by field', async () => {
     const { page } = await openBoard(JSON.stringify({ toolSizes: { pen: 99, marker: 'x', eraser: 3.4 }, penBrush: 'pencil' }));
     expect(await app(page, '[app.toolSizes.pen, app.toolSizes.marker, app.toolSizes.eraser, app.penBrush]')).toEqual([24, 8, 3, 'round']);

@@ -48,6 +48,19 @@ export class PointerDriver {
     await this.cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: point.x, y: point.y, button: 'left', buttons: 0, clickCount: 1, pointerType, force: 0 });
   }
 
+  /** One finger's parts of a gesture, for input that interleaves with other actions. */
+  async touchStart(point: { x: number; y: number }): Promise<void> {
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: point.x, y: point.y, id: 1 }] });
+  }
+
+  async touchMove(point: { x: number; y: number }): Promise<void> {
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: point.x, y: point.y, id: 1 }] });
+  }
+
+  async touchEnd(): Promise<void> {
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
   /** One finger: touch start, moves, touch end. */
   async touch(points: { x: number; y: number }[]): Promise<void> {
     const [first, ...rest] = points;

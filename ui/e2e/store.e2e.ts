@@ -138,4 +138,71 @@ describe('documents dialog', () => {
     await reload(page);
     expect(await app(page, '[app.state.documentId, app.page.strokes.length]')).toEqual([first, 1]);
   });
+
+  test('a board that could not be saved is never left: "新建" and opening stop and say why', async () => {
+    const board = await session.openBoard();
+    await board.context.addInitScript(BREAK_DATABASE);
+    const { page } = board;
+    await reload(page);
+    const fresh = { ...board, box: (await page.locator('#liveCanvas').boundingBox())! };
+    await drawStroke(fresh);
+    const id = await app<string>(page, 'app.state.documentId');
+    await page.click('#documentsBtn');
+    await page.click('#newDocumentBtn');
+    await toastShows(page, '当前文稿未能保存到本机，已停止切换，请检查浏览器隐私设置');
+    expect(await app(page, '[app.state.documentId, app.page.strokes.length]')).toEqual([id, 1]);
+    // The only copy of the board, the fallback key, still holds it.
+    const stored = JSON.parse((await page.evaluate(() => localStorage.getItem('quillex-whiteboard-v3')))!);
+    expect([stored.documentId, stored.pages[0].strokes.length]).toEqual([id, 1]);
+    expect(await page.locator('#documentsDialog').isVisible()).toBe(true);
+  });
+
+  test('a newer fallback copy of another document does not replace "current", and is kept as its document', async () => {
+    const board = await session.openBoard();
+    const { page } = board;
+    await drawStroke(board);
+    await waitSaved(page);
+    const other = await page.evaluate(() => {
+      const copy = structuredClone(window.quillexApp!.state);
+      copy.pages[0].strokes.push({ ...copy.pages[0].strokes[0], id: 'written-later' });
+      copy.updatedAt = Date.now() + 60_000;
+      return copy;
+    });
+    await page.click('#documentsBtn');
+    await page.click('#newDocumentBtn');
+    await toastShows(page, '已新建空白文稿，原文稿仍保存在本机');
+    const current = await app<string>(page, 'app.state.documentId');
+    await page.evaluate((text) => localStorage.setItem('quillex-whiteboard-v3', text), JSON.stringify(other));
+    await reload(page);
+    expect(await app(page, '[app.state.documentId, app.page.strokes.length]')).toEqual([current, 0]);
+    await page.click('#documentsBtn');
+    await page.locator('#documentsList .document-row:not(.active) .document-open').click();
+    await toastShows(page, '已切换文稿');
+    expect(await app(page, 'app.page.strokes.map((s) => s.id).at(-1)')).toBe('written-later');
+  });
+
+  test('ink written while the stored board is still being read is refused with a message, never lost later', async () => {
+    const board = await session.openBoard();
+    const { page, context } = board;
+    await drawStroke(board);
+    await waitSaved(page);
+    // The store's worker script arrives late: the start-up read takes that long.
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await context.route(/board-store\.worker.*\.js$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.reload();
+    await page.waitForSelector('html[data-board="loading"]');
+    const box = (await page.locator('#liveCanvas').boundingBox())!;
+    await board.input.stroke(wave(box.x + 300, box.y + 450, 200, 12), { pointerType: 'mouse' });
+    expect(await page.locator('#toast').textContent()).toBe('正在读取本机文稿…');
+    expect(await app(page, 'app.page.strokes.length')).toBe(0);
+    release();
+    await page.waitForSelector('html[data-board="ready"]');
+    expect(await app(page, 'app.page.strokes.length')).toBe(1);
+    await board.input.stroke(wave(box.x + 300, box.y + 450, 200, 12), { pointerType: 'mouse' });
+    expect(await app(page, 'app.page.strokes.length')).toBe(2);
+  });
 });
