@@ -191,6 +191,14 @@ describe('eraser hit tests', () => {
     expect(ink.getEraserPathBounds([{ x: 3, y: -1 }, { x: -2, y: 4 }])).toEqual({ minX: -2, minY: -1, maxX: 3, maxY: 4 });
   });
 
+  test('a stroke larger than the engine memory so far crosses whole (the memory grows under the call)', () => {
+    // 40 MB of samples: more than any other test sends, so the input buffer must grow for it.
+    const points = Array.from({ length: 500_000 }, (_, i) => ({ x: i / 100, y: 7, time: i, pressure: 0.5, tiltX: 0, tiltY: 0, pointerType: 'mouse', velocity: 0 }));
+    const huge: StrokeRecord = { size: 2, style: 'pen', points };
+    expect(ink.strokeIntersectsEraserPath(huge, at(4999, 7), 1)).toBe(true);
+    expect(ink.strokeIntersectsEraserPath(huge, at(5020, 7), 1)).toBe(false);
+  });
+
   test('nib strokes reach as far as their nibs', () => {
     const stroke = line(8, 'fountain');
     // A mouse fountain nib at pressure 0.5 of size 8: rx = 4 * 0.83 * 1 = 3.32.

@@ -120,22 +120,28 @@ function wasiStubs(module: WebAssembly.Module): WebAssembly.Imports {
 
 // ---- the two places in memory ------------------------------------------------
 
+// Every call may grow the memory, which replaces its buffer: each view is
+// made on the buffer as it is after the call that answered the address.
+
 /** Makes room for `count` input doubles (all NaN) and answers a view on them. */
 export function inputDoubles(count: number): Float64Array {
   const engine = wasm();
-  return new Float64Array(engine.memory.buffer, engine.qx_input(count), count);
+  const address = engine.qx_input(count);
+  return new Float64Array(engine.memory.buffer, address, count);
 }
 
 /** A copy of the last call's result, `length` doubles long. */
 export function resultDoubles(length: Length): Float64Array {
   const engine = wasm();
-  return new Float64Array(engine.memory.buffer, engine.qx_output(), length).slice();
+  const address = engine.qx_output();
+  return new Float64Array(engine.memory.buffer, address, length).slice();
 }
 
 /** The last call's result, `length` UTF-8 bytes long. */
 export function resultText(length: Length): string {
   const engine = wasm();
-  return decoder.decode(new Uint8Array(engine.memory.buffer, engine.qx_output(), length));
+  const address = engine.qx_output();
+  return decoder.decode(new Uint8Array(engine.memory.buffer, address, length));
 }
 
 // ---- handles -------------------------------------------------------------------
