@@ -24,10 +24,10 @@ double nibSize(const StrokeView& stroke) { return std::isfinite(stroke.size) ? s
 
 const std::array<BrushInfo, 4>& brushes() {
   static constexpr std::array<BrushInfo, 4> kBrushes{{
-      {BrushKind::Round, "round", "板书笔", "圆润笔尖 · 压感书写"},
-      {BrushKind::Fountain, "fountain", "钢笔", "椭圆笔尖 · 转向粗细变化"},
-      {BrushKind::Pencil, "pencil", "铅笔", "石墨颗粒 · 倾斜铺色"},
-      {BrushKind::Marker, "marker", "荧光笔", "半透明高亮笔迹"},
+      {BrushKind::Round, "round"},
+      {BrushKind::Fountain, "fountain"},
+      {BrushKind::Pencil, "pencil"},
+      {BrushKind::Marker, "marker"},
   }};
   return kBrushes;
 }

@@ -5,9 +5,9 @@ namespace quillex {
 const std::array<InkMode, 3>& inkModes() {
   // "raw" keeps the stabiliser's defaults but switches the filter off.
   static constexpr std::array<InkMode, 3> kModes{{
-      {InkModeId::Raw, "raw", "原笔迹", false, 7, 78, 0.35, 0.8},
-      {InkModeId::Board, "board", "板书", true, 7, 78, 0.35, 0.8},
-      {InkModeId::Smooth, "smooth", "平滑", true, 4.5, 52, 0.5, 1.35},
+      {InkModeId::Raw, "raw", false, 7, 78, 0.35, 0.8},
+      {InkModeId::Board, "board", true, 7, 78, 0.35, 0.8},
+      {InkModeId::Smooth, "smooth", true, 4.5, 52, 0.5, 1.35},
   }};
   return kModes;
 }

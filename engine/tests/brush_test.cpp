@@ -46,17 +46,9 @@ bool isCleanPathText(const std::string& path) {
 TEST(Brush, TablesAndPredicates) {
   const auto& list = brushes();
   EXPECT_EQ(list[0].key, "round");
-  EXPECT_EQ(list[0].label, "板书笔");
-  EXPECT_EQ(list[0].description, "圆润笔尖 · 压感书写");
   EXPECT_EQ(list[1].key, "fountain");
-  EXPECT_EQ(list[1].label, "钢笔");
-  EXPECT_EQ(list[1].description, "椭圆笔尖 · 转向粗细变化");
   EXPECT_EQ(list[2].key, "pencil");
-  EXPECT_EQ(list[2].label, "铅笔");
-  EXPECT_EQ(list[2].description, "石墨颗粒 · 倾斜铺色");
   EXPECT_EQ(list[3].key, "marker");
-  EXPECT_EQ(list[3].label, "荧光笔");
-  EXPECT_EQ(list[3].description, "半透明高亮笔迹");
   EXPECT_EQ(list[3].kind, BrushKind::Marker);
 
   EXPECT_DOUBLE_EQ(getBrushProfile(BrushKind::Round).perfectFreehandSizeMultiplier, 0.97);

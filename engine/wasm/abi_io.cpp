@@ -1,6 +1,8 @@
 #include "abi_io.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillex::abi {
 
@@ -9,15 +11,29 @@ std::vector<double>& inputBuffer() {
   return buffer;
 }
 
-std::vector<double>& outputDoubles() {
-  static std::vector<double> buffer;
-  return buffer;
+namespace {
+std::vector<double> resultDoubles;
+std::string resultText;
+const void* result = nullptr;
+}  // namespace
+
+std::vector<double>& freshDoubles() {
+  resultDoubles.clear();
+  return resultDoubles;
 }
 
-std::string& outputText() {
-  static std::string text;
-  return text;
+std::int32_t answerDoubles() {
+  result = resultDoubles.data();
+  return static_cast<std::int32_t>(resultDoubles.size());
 }
+
+std::int32_t answerText(std::string text) {
+  resultText = std::move(text);
+  result = resultText.data();
+  return static_cast<std::int32_t>(resultText.size());
+}
+
+const void* resultAddress() { return result; }
 
 double Reader::number() { return at_ < data_.size() ? data_[at_++] : kNaN; }
 
@@ -108,38 +124,11 @@ Bounds Reader::bounds() {
   return b;
 }
 
-NativeOutlineOptions Reader::outlineOptions() {
-  NativeOutlineOptions o;
-  o.size = number();
-  o.thinning = number();
-  o.smoothing = number();
-  o.streamline = number();
-  o.complete = flag();
-  o.style = code(number(), StrokeStyle::None, 4);
-  o.faithfulPressure = flag();
-  o.startTaper = number();
-  o.endTaper = number();
-  o.pressureCurve = number();
-  return o;
-}
-
 void writeSample(std::vector<double>& out, const StrokeSample& s) {
   out.insert(out.end(), {s.x, s.y, s.time, s.pressure, s.tiltX, s.tiltY, s.velocity, static_cast<double>(s.pointerType),
                          0.0, s.nibScale});
 }
 
-void writePoints(std::vector<double>& out, const std::vector<Point>& points) {
-  out.reserve(out.size() + points.size() * 2);
-  for (const Point& p : points) {
-    out.push_back(p.x);
-    out.push_back(p.y);
-  }
-}
-
-void writeOutlineOptions(std::vector<double>& out, const NativeOutlineOptions& o) {
-  out.insert(out.end(),
-             {o.size, o.thinning, o.smoothing, o.streamline, o.complete ? 1.0 : 0.0, static_cast<double>(o.style),
-              o.faithfulPressure ? 1.0 : 0.0, o.startTaper, o.endTaper, o.pressureCurve});
-}
+void writeBounds(std::vector<double>& out, const Bounds& b) { out.insert(out.end(), {b.minX, b.minY, b.maxX, b.maxY}); }
 
 }  // namespace quillex::abi

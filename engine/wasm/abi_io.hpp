@@ -1,6 +1,7 @@
 // Linear-memory exchange with the page. The page writes doubles into the
-// input buffer and reads results back; both stay valid until the next call.
-// Layout rules (the page's ui/src/ink/engine.ts is the other side):
+// input buffer, makes one call and reads that call's result at qx_output();
+// both stay valid until the next call. The page's ui/src/ink/wasm-layout.ts
+// is the other side of these layouts:
 //   sample      10 doubles: x y time pressure tiltX tiltY velocity
 //               pointerType phase nibScale (NaN = missing)
 //   stroke      12 doubles: nPoints nRaw size style brush brushVersion
@@ -8,14 +9,15 @@
 //               stabilizationVersion inkMode pressureEnabled,
 //               then nPoints samples, then nRaw samples
 //   point list  count, then x y pairs
+//   bounds      4 doubles: minX minY maxX maxY
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "quillex/eraser.hpp"
-#include "quillex/native_outline.hpp"
 #include "quillex/sample.hpp"
 
 namespace quillex::abi {
@@ -24,8 +26,14 @@ inline constexpr std::size_t kSampleDoubles = 10;
 inline constexpr std::size_t kStrokeHeaderDoubles = 12;
 
 std::vector<double>& inputBuffer();
-std::vector<double>& outputDoubles();
-std::string& outputText();
+
+// A call with a result fills one of these and answers through `answer*`,
+// which makes it the result the page reads and gives its length.
+std::vector<double>& freshDoubles();
+std::int32_t answerDoubles();
+std::int32_t answerText(std::string text);
+// Where the page reads the last call's result.
+const void* resultAddress();
 
 // Reads the input buffer front to back.
 class Reader {
@@ -41,7 +49,6 @@ class Reader {
   StrokeView stroke(std::vector<StrokeSample>& points, std::vector<RawSample>& raws);
   std::vector<Point> points();
   Bounds bounds();
-  NativeOutlineOptions outlineOptions();
 
  private:
   const std::vector<double>& data_;
@@ -49,7 +56,6 @@ class Reader {
 };
 
 void writeSample(std::vector<double>& out, const StrokeSample& s);
-void writePoints(std::vector<double>& out, const std::vector<Point>& points);
-void writeOutlineOptions(std::vector<double>& out, const NativeOutlineOptions& options);
+void writeBounds(std::vector<double>& out, const Bounds& b);
 
 }  // namespace quillex::abi

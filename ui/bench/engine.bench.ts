@@ -1,7 +1,8 @@
 // What the page pays per stroke through engine.wasm and its wrapper: the
-// cases of engine/bench/engine_bench.cpp, on the same fixture strokes, with
-// the wrapper's encoding and decoding included because the page pays for
-// them too. Prints median times next to the native medians (when `make bench`
+// cases of engine/bench/engine_bench.cpp, on the same fixture strokes,
+// measured through the calls the page itself makes (getStrokePathData,
+// the eraser's hit test), so the wrapper's encoding, decoding and choice of
+// engine are included because the page pays for them too. Prints median times next to the native medians (when `make bench`
 // has written build/reports/engine-bench.json) and their ratio.
 // Run from ui/ after writing the fixtures:
 //   npx vite-node bench/write-bench-fixtures.ts && npx vite-node bench/engine.bench.ts
@@ -9,15 +10,10 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import {
-  buildBrushPath,
-  getBrushPathData,
   getEraserPathBounds,
-  getPerfectFreehandPathData,
-  getStrokeCenterlineBounds,
   getStrokePathData,
   initInkEngine,
   strokeIntersectsEraserPath,
-  type Bounds,
   type StrokeRecord,
 } from '../src/ink/engine';
 
@@ -85,11 +81,11 @@ function nibSteps(stroke: StrokeRecord): (rounds: number) => number {
     const times: number[] = [];
     for (let round = 0; round < rounds; round++) {
       live.points = all.slice(0, STEP_FROM);
-      getBrushPathData(live, false);
+      getStrokePathData(live, false);
       for (let n = STEP_FROM; n < all.length; n++) {
         live.points.push(all[n]);
         const start = performance.now();
-        getBrushPathData(live, false);
+        getStrokePathData(live, false);
         times.push(performance.now() - start);
       }
     }
@@ -97,13 +93,16 @@ function nibSteps(stroke: StrokeRecord): (rounds: number) => number {
   };
 }
 
-// A short horizontal sweep through the middle of the page, as in the
-// native bench.
-function eraserSweep(centerlines: Bounds[]): { x: number; y: number }[] {
-  const minX = Math.min(...centerlines.map((b) => b.minX));
-  const minY = Math.min(...centerlines.map((b) => b.minY));
-  const maxX = Math.max(...centerlines.map((b) => b.maxX));
-  const maxY = Math.max(...centerlines.map((b) => b.maxY));
+// A short horizontal sweep through the middle of the page (the box of all
+// its points), as in the native bench.
+function eraserSweep(page: StrokeRecord[]): { x: number; y: number }[] {
+  let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (const stroke of page) {
+    for (const p of stroke.points ?? []) {
+      if (!Number.isFinite(p.x) || !Number.isFinite(p.y)) continue;
+      [minX, minY, maxX, maxY] = [Math.min(minX, p.x), Math.min(minY, p.y), Math.max(maxX, p.x), Math.max(maxY, p.y)];
+    }
+  }
   const cx = (minX + maxX) / 2;
   const cy = (minY + maxY) / 2;
   return Array.from({ length: ERASER_SAMPLES }, (_, i) => ({ x: cx - 60 + 8 * i, y: cy }));
@@ -155,15 +154,17 @@ for (const n of LENGTHS) {
   // under the marker's style and brush.
   const marker = twins({ ...strokes[`round-${n}`], style: 'marker', brush: 'marker' });
   const fountain = twins(strokes[`fountain-${n}`]);
-  timed(`freehand_path/${n}`, (i) => getPerfectFreehandPathData(round[i & 1]));
+  timed(`freehand_path/${n}`, (i) => getStrokePathData(round[i & 1], true));
   timed(`native_outline_path/${n}`, (i) => getStrokePathData(marker[i & 1], true));
-  timed(`nib_path_full/${n}`, (i) => buildBrushPath(fountain[i & 1].points ?? [], fountain[i & 1]));
+  // A committed fountain stroke is drawn whole, with its pointed tail, and
+  // never from the cache of the stroke in progress.
+  timed(`nib_path_full/${n}`, (i) => getStrokePathData(fountain[i & 1], true));
 }
 const steps = nibSteps(strokes[`fountain-${STEP_STROKE_LENGTH}`]);
 cases.push({ name: `nib_path_step/${STEP_STROKE_LENGTH}`, warmUp: () => steps(5), take: () => steps(20) });
-// The page caches every stroke's centre-line bounds; computing them here
-// fills the wrapper's cache before timing.
-const sweep = eraserSweep(page.map(getStrokeCenterlineBounds));
+// The page caches every stroke's centre-line bounds; the warm-up fills that
+// cache before timing.
+const sweep = eraserSweep(page);
 timed(`eraser_batch/${page.length}`, () => eraseBatch(page, sweep));
 
 // Like the native bench's five repetitions, and taken in turn across the

@@ -3,6 +3,9 @@
 import { beforeAll, describe, expect, test } from 'vitest';
 import * as ink from '../src/ink/engine';
 import type { RawSample, StrokeRecord, StrokeSample } from '../src/ink/engine';
+import { readEngineTables } from '../src/ink/engine-tables';
+import * as tables from '../src/ink/ink-tables';
+import { instantiateEngine } from '../src/ink/wasm-module';
 import { loadEngine } from './engine-load';
 
 beforeAll(loadEngine);
@@ -19,40 +22,63 @@ function penStroke(metadata: Record<string, unknown>, count = 30): StrokeRecord 
 }
 
 describe('tables', () => {
-  test('the page and the engine share brush and ink-mode tables', () => {
-    const engine = ink.readEngineTables();
+  test("the page and the engine share brush and ink-mode keys and numbers; labels are the page's", () => {
+    const engine = readEngineTables();
+    expect(engine.brushes.map((b) => b.key)).toEqual(Object.keys(tables.BRUSHES));
     for (const b of engine.brushes) {
-      expect(ink.BRUSHES[b.key as ink.BrushKey]).toEqual({ label: b.label, description: b.description });
-      const profile = ink.getBrushProfile(b.key);
+      expect(Object.keys(b)).toEqual(['key', 'profile']);
+      const profile = tables.getBrushProfile(b.key);
       expect([profile.nativeSizeMultiplier, profile.perfectFreehandSizeMultiplier, profile.perfectFreehandThinning]).toEqual(b.profile);
     }
+    expect(engine.modes.map((m) => m.name)).toEqual(Object.keys(tables.INK_MODES));
     for (const m of engine.modes) {
-      const mode = ink.getInkMode(m.name);
-      const filter = { ...ink.STABILIZER_DEFAULTS, ...mode.stabilizerOptions };
-      const config = ink.MODE_CONFIG[m.name as ink.InkModeName];
-      expect([mode.label, mode.stabilizerEnabled]).toEqual([m.label, m.stabilizerEnabled]);
+      expect(Object.keys(m)).toEqual(['name', 'stabilizerEnabled', 'values']);
+      const mode = tables.getInkMode(m.name);
+      const filter = { ...tables.STABILIZER_DEFAULTS, ...mode.stabilizerOptions };
+      const config = tables.MODE_CONFIG[m.name as tables.InkModeName];
+      expect(mode.stabilizerEnabled).toBe(m.stabilizerEnabled);
       expect([filter.baseFrequency, filter.speedFrequency, filter.jitterDistance, filter.maxLag, config.streamline, config.smoothing]).toEqual(m.values);
     }
     expect(ink.GRAPHITE_GRAIN).toHaveLength(180);
     expect(ink.GRAPHITE_GRAIN[0].x.toFixed(6)).toBe('19.740896');
     expect(ink.getInkMode('nonsense').name).toBe('smooth');
     expect(ink.getInkMode('toString').name).toBe('smooth');
-    expect(ink.getBrushProfile({ brush: 'marker' })).toBe(ink.BRUSH_PROFILES.round);
+    expect(tables.getBrushProfile({ brush: 'marker' })).toBe(tables.BRUSH_PROFILES.round);
+  });
+});
+
+describe('loading', () => {
+  test("a module without the engine's functions is refused with the names it lacks", async () => {
+    // A module that exports one page of memory and nothing else.
+    const memoryOnly = new Uint8Array([
+      0x00, 0x61, 0x73, 0x6d, 1, 0, 0, 0,
+      5, 3, 1, 0, 1,
+      7, 10, 1, 6, ...new TextEncoder().encode('memory'), 2, 0,
+    ]);
+    await expect(instantiateEngine(memoryOnly)).rejects.toThrowError(
+      /^engine\.wasm lacks _initialize, qx_input, qx_output, .*qx_intersects_path$/,
+    );
   });
 });
 
 describe('InkGesture', () => {
   test('misuse throws the exact messages and changes nothing', () => {
-    const gesture = new ink.InkGesture();
+    const gesture = new ink.InkGesture({ stabilizerEnabled: false });
     expect(() => gesture.add(pen(0, 0, 0, 'move'))).toThrowError(new Error('InkGesture is not active'));
     expect(() => gesture.finish(pen(0, 0, 0, 'up'))).toThrowError('InkGesture is not active');
+    expect([gesture.started, gesture.stroke.rawPoints.length, gesture.stroke.points.length]).toEqual([false, 0, 0]);
     gesture.begin(pen(0, 0, 0, 'down'));
     expect(() => gesture.begin(pen(0, 0, 0, 'down'))).toThrowError(new Error('InkGesture has already begun'));
-    expect(gesture.stroke.rawPoints).toHaveLength(1);
+    expect([gesture.stroke.rawPoints.length, gesture.stroke.points.length]).toEqual([1, 1]);
+    // Refused steps leave the engine's gesture as it was: the next step goes on from the first sample.
+    gesture.add(pen(2, 0, 4, 'move'));
+    expect(gesture.stroke.points.map((p) => p.x)).toEqual([0, 2]);
     gesture.finish(pen(5, 0, 8, 'up'));
+    const points = gesture.stroke.points.length;
     expect(() => gesture.add(pen(9, 0, 16, 'move'))).toThrowError('InkGesture is not active');
+    expect(() => gesture.finish(pen(9, 0, 16, 'up'))).toThrowError('InkGesture is not active');
     expect(() => gesture.begin(pen(9, 0, 16, 'down'))).toThrowError('InkGesture has already begun');
-    expect(gesture.stroke.rawPoints).toHaveLength(2);
+    expect([gesture.finished, gesture.stroke.rawPoints.length, gesture.stroke.points.length]).toEqual([true, 3, points]);
   });
 
   test('keeps metadata and raw samples whole, fills missing pointer type and time', () => {
@@ -102,6 +128,8 @@ describe('engine choice', () => {
 
 describe('nib path cache', () => {
   const fountain = { style: 'pen', brush: 'fountain', brushVersion: 2, renderEngine: 'native-v2', size: 6 };
+  // The path of a record the cache has never seen: built in one go.
+  const fresh = (s: StrokeRecord, complete: boolean) => ink.getStrokePathData({ ...s, points: [...s.points!] }, complete);
 
   test('a growing stroke costs only its new samples and matches the whole build', () => {
     const done = penStroke(fountain);
@@ -109,16 +137,15 @@ describe('nib path cache', () => {
     let previous = '';
     for (const point of done.points!) {
       growing.points!.push(point);
-      const path = ink.getBrushPathData(growing, false);
+      const path = ink.getStrokePathData(growing, false);
       expect(path.startsWith(previous)).toBe(true);
       previous = path;
     }
-    expect(previous).toBe(ink.buildBrushPath(done.points!, done));
-    // Committed, the fountain gains its pointed terminal.
-    const committed = ink.getBrushPathData(growing, true);
-    const terminal = ink.getFountainTerminal(done.points!, done)!;
-    expect(terminal).toMatchObject({ nibScale: 0.055, synthetic: 'fountain-terminal' });
-    expect(committed).toBe(ink.buildBrushPath([...done.points!, terminal], done));
+    expect(previous).toBe(fresh(done, false));
+    // Committed, the fountain gains its pointed tail after the live path.
+    const committed = ink.getStrokePathData(growing, true);
+    expect(committed.startsWith(previous)).toBe(true);
+    expect(committed.length).toBeGreaterThan(previous.length);
   });
 
   test.each([
@@ -129,9 +156,9 @@ describe('nib path cache', () => {
     ['the last consumed point was swapped', (s: StrokeRecord) => { s.points![s.points!.length - 1] = { ...s.points![0] }; }],
   ])('starts over when %s', (_why, change) => {
     const stroke = { ...penStroke(fountain) };
-    ink.getBrushPathData(stroke, false);
+    ink.getStrokePathData(stroke, false);
     change(stroke);
-    expect(ink.getBrushPathData(stroke, false)).toBe(ink.buildBrushPath(stroke.points!, stroke));
+    expect(ink.getStrokePathData(stroke, false)).toBe(fresh(stroke, false));
   });
 });
 
@@ -140,32 +167,43 @@ describe('eraser hit tests', () => {
     size, style: 'pen', brush, brushVersion: brush ? 2 : undefined,
     points: Array.from({ length: 50 }, (_, i) => ({ x: i * 4, y: 100, time: i, pressure: 0.5, tiltX: 0, tiltY: 0, pointerType: 'mouse', velocity: 0 })),
   });
+  const at = (x: number, y: number) => [{ x, y }];
 
   test.each([
     [2, 18.8],
     [8, 20.8],
   ])('an outline stroke of size %d is reached within %d units of its centre line', (size, reach) => {
     const stroke = line(size);
-    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + reach - 0.01, 16.8)).toBe(true);
-    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + reach + 0.01, 16.8)).toBe(false);
+    expect(ink.strokeIntersectsEraserPath(stroke, at(100, 100 + reach - 0.01), 16.8)).toBe(true);
+    expect(ink.strokeIntersectsEraserPath(stroke, at(100, 100 + reach + 0.01), 16.8)).toBe(false);
     expect(ink.strokeIntersectsEraserPath(stroke, [{ x: 300, y: 0 }, { x: 100, y: 100 + reach - 0.01 }], 16.8)).toBe(true);
-    expect(ink.strokeIntersectsEraserPath(stroke, [{ x: 100, y: 100 + reach + 0.01 }], 16.8)).toBe(false);
   });
 
-  test('bounds are cached per record and follow a replaced point list', () => {
+  test('centre-line bounds are cached per record and follow a replaced or longer point list', () => {
     const stroke = line(2);
-    expect(ink.getStrokeCenterlineBounds(stroke)).toEqual({ minX: 0, minY: 100, maxX: 196, maxY: 100 });
+    expect(ink.strokeIntersectsEraserPath(stroke, at(100, 100), 5)).toBe(true);
     stroke.points = stroke.points!.map((p) => ({ ...p, y: 500 }));
-    expect(ink.getStrokeCenterlineBounds(stroke).minY).toBe(500);
-    expect(ink.getStrokeCenterlineBounds({ points: [] })).toEqual({ minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
+    expect(ink.strokeIntersectsEraserPath(stroke, at(100, 500), 5)).toBe(true);
+    expect(ink.strokeIntersectsEraserPath(stroke, at(100, 100), 5)).toBe(false);
+    stroke.points.push({ ...stroke.points[0], x: 1000 });
+    expect(ink.strokeIntersectsEraserPath(stroke, at(1000, 500), 5)).toBe(true);
+    expect(ink.strokeIntersectsEraserPath({ points: [] }, at(0, 0), 5)).toBe(false);
     expect(ink.getEraserPathBounds([{ x: 3, y: -1 }, { x: -2, y: 4 }])).toEqual({ minX: -2, minY: -1, maxX: 3, maxY: 4 });
+  });
+
+  test('a stroke larger than the engine memory so far crosses whole (the memory grows under the call)', () => {
+    // 40 MB of samples: more than any other test sends, so the input buffer must grow for it.
+    const points = Array.from({ length: 500_000 }, (_, i) => ({ x: i / 100, y: 7, time: i, pressure: 0.5, tiltX: 0, tiltY: 0, pointerType: 'mouse', velocity: 0 }));
+    const huge: StrokeRecord = { size: 2, style: 'pen', points };
+    expect(ink.strokeIntersectsEraserPath(huge, at(4999, 7), 1)).toBe(true);
+    expect(ink.strokeIntersectsEraserPath(huge, at(5020, 7), 1)).toBe(false);
   });
 
   test('nib strokes reach as far as their nibs', () => {
     const stroke = line(8, 'fountain');
     // A mouse fountain nib at pressure 0.5 of size 8: rx = 4 * 0.83 * 1 = 3.32.
-    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + 16.8 + 3.3, 16.8)).toBe(true);
-    expect(ink.strokeIntersectsCircle(stroke, 100, 100 + 16.8 + 3.4, 16.8)).toBe(false);
+    expect(ink.strokeIntersectsEraserPath(stroke, at(100, 100 + 16.8 + 3.3), 16.8)).toBe(true);
+    expect(ink.strokeIntersectsEraserPath(stroke, at(100, 100 + 16.8 + 3.4), 16.8)).toBe(false);
   });
 });
 

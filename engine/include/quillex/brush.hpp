@@ -20,11 +20,10 @@ struct Nib {
   double angle = 0;  // radians of the rx axis, from +x towards +y (y down)
 };
 
+// The page owns the names people read; the engine knows a brush by its key.
 struct BrushInfo {
   BrushKind kind;
   std::string_view key;
-  std::string_view label;
-  std::string_view description;
 };
 
 struct BrushProfile {

@@ -9,10 +9,10 @@
 
 namespace quillex {
 
+// The page owns the names people read; the engine knows a mode by its name.
 struct InkMode {
   InkModeId id;
   std::string_view name;
-  std::string_view label;
   bool stabilizerEnabled;
   double baseFrequency;
   double speedFrequency;

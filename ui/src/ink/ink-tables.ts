@@ -1,6 +1,6 @@
 // Brushes, brush profiles and ink modes: the names and numbers the controls
-// and the stroke records use. The engine holds the same tables; a unit test
-// checks that both agree.
+// and the stroke records use. The engine holds the same keys and numbers (a
+// unit test checks that both agree); the labels people read are only here.
 
 export type InkModeName = 'raw' | 'board' | 'smooth';
 
