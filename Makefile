@@ -8,7 +8,7 @@ ENGINE_SOURCES := $(wildcard engine/src/*.cpp)
 ENGINE_HEADERS := $(wildcard engine/include/quillex/*.hpp)
 WASM_SOURCES := $(ENGINE_SOURCES) $(wildcard engine/wasm/*.cpp)
 
-.PHONY: all deps engine wasm ui host host-bench run test bench fuzz format golden clean
+.PHONY: all deps engine wasm ui host host-release host-bench run test bench fuzz format golden clean
 
 all: engine wasm ui host
 
@@ -38,7 +38,13 @@ host: engine ui
 host-bench: host
 	cd ui && npx vite-node e2e/host-bench.ts
 
-run: all
+# The desktop host as users run it: optimised with debug symbols, no
+# sanitizers; the tests keep their own build in build/test.
+host-release: deps ui
+	@cmake -S . -B build/release-host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLEX_SANITIZE=OFF -DQUILLEX_TESTS=OFF >/dev/null
+	@cmake --build build/release-host -j2 --target quillex
+
+run: host-release
 	@scripts/run.sh
 
 test: all

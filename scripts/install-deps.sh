@@ -10,7 +10,7 @@ packages=(
   clang-16 lld-16 libclang-rt-16-dev
   libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc
   chromium fonts-noto-cjk
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev xvfb xauth python3-xlib
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev xvfb xauth python3-xlib openbox
   g++-mingw-w64-x86-64 libva-dev libgstreamer1.0-dev openssl
 )
 command -v node >/dev/null || packages+=(nodejs)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Starts the desktop board (the Qt host built by `make`). Where the host could
-# not be built, serves the page on localhost for a browser instead.
+# Starts the desktop board (the release build of the Qt host that `make run`
+# makes). Where the host could not be built, serves the page on localhost for
+# a browser instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-host=build/test/host/quillex
+host=build/release-host/host/quillex
 
 if [ ! -x "$host" ]; then
   echo "Quillex: the desktop host is not built (Qt 6 WebEngine missing?); serving the page for a browser instead."

@@ -37,8 +37,15 @@ vitest_suite() {  # vitest_suite LABEL REPORT ARGS...
 vitest_suite "page (vitest)" "$PWD/build/reports/vitest.json"
 vitest_suite "browser (chromium)" "$PWD/build/reports/e2e.json" --config vitest.e2e.config.ts
 
-# Type check and formatting, one check each.
+# Type check, import rules and formatting, one check each.
 if (cd ui && npx tsc --noEmit); then add 1 0 "typescript"; else add 0 1 "typescript"; fi
+# Import rules of the page (no cycles, layers, one way into the app), one check.
+if (cd ui && npm run --silent depcheck) >build/reports/depcheck.log 2>&1; then
+  add 1 0 "imports (depcruise)"
+else
+  tail -n 40 build/reports/depcheck.log
+  add 0 1 "imports (depcruise)"
+fi
 mapfile -t cxx_files < <(find engine host/src host/tests \( -name '*.cpp' -o -name '*.hpp' \))
 if clang-format --dry-run --Werror "${cxx_files[@]}" 2>build/reports/format.log; then
   add 1 0 "clang-format"

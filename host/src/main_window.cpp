@@ -5,6 +5,7 @@
 
 #include "asset_origin.hpp"
 #include "web_page.hpp"
+#include "window_full_screen.hpp"
 
 namespace quillex::host {
 
@@ -16,6 +17,7 @@ MainWindow::MainWindow(QWebEngineProfile* profile) : view_(new QWebEngineView(th
   page_ = new WebPage(profile, view_);
   view_->setPage(page_);
   setCentralWidget(view_);
+  new WindowFullScreen(this, page_);
 
   // A page that reloads (or whose renderer died) has not subscribed yet: until
   // it does, the window closes without asking, so it can never get stuck.

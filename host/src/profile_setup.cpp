@@ -35,6 +35,8 @@ QWebEngineProfile* createProfile(QObject* parent) {
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
   settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  // The focus mode asks for fullscreen; the window follows (WindowFullScreen).
+  settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   return profile;
 }
 

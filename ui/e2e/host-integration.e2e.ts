@@ -4,12 +4,10 @@
 // Xvfb has no window manager, so x11-windows.py sends the close requests and
 // the key presses a window manager and a user would.
 import { afterEach, describe, expect, it } from 'vitest';
-import { execFile, type ChildProcess } from 'node:child_process';
+import { type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { promisify } from 'node:util';
 import {
   HOST_BINARY,
   hostBinaryExists,
@@ -21,65 +19,14 @@ import {
   type VirtualDisplay,
 } from './host-session';
 import { wave, type PenPoint } from './input';
+import { waitForWindow, waitForWindowGone, x11, type XWindow } from './x11';
 
 const available = hostBinaryExists();
 if (!available) console.warn(`host integration tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
 
-const run = promisify(execFile);
-const WINDOWS_SCRIPT = fileURLToPath(new URL('./x11-windows.py', import.meta.url));
-// Debian's python3-xlib belongs to the system Python, not to one on PATH.
-const SYSTEM_PYTHON = '/usr/bin/python3';
-
 const PRODUCT = 'Velmoran白板';
 const CLOSE_BOX_TITLE = `退出${PRODUCT}`;
 const SAVED = '已保存到本机';
-
-interface XWindow {
-  id: number;
-  title: string;
-  pid: number | null;
-  transientFor: number | null;
-}
-
-function sleep(ms: number): Promise<void> {
-  return new Promise((done) => setTimeout(done, ms));
-}
-
-async function x11(display: string, ...args: string[]): Promise<string> {
-  const { stdout } = await run(SYSTEM_PYTHON, [WINDOWS_SCRIPT, ...args], {
-    env: { ...process.env, DISPLAY: display },
-    timeout: 10_000,
-  });
-  return stdout;
-}
-
-/** Polls the mapped top-level windows until `pick` finds one. */
-async function waitForWindow(
-  display: string,
-  what: string,
-  pick: (window: XWindow) => boolean,
-  timeoutMs = 20_000,
-): Promise<XWindow> {
-  const deadline = Date.now() + timeoutMs;
-  let seen: XWindow[] = [];
-  while (Date.now() < deadline) {
-    seen = JSON.parse(await x11(display, 'list')) as XWindow[];
-    const found = seen.find(pick);
-    if (found) return found;
-    await sleep(50);
-  }
-  throw new Error(`no ${what} on screen within ${timeoutMs} ms; windows: ${JSON.stringify(seen)}`);
-}
-
-async function waitForWindowGone(display: string, id: number, timeoutMs = 20_000): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    const windows = JSON.parse(await x11(display, 'list')) as XWindow[];
-    if (!windows.some((window) => window.id === id)) return;
-    await sleep(50);
-  }
-  throw new Error(`window ${id} still on screen after ${timeoutMs} ms`);
-}
 
 /** The board's window: the host's own top-level window that belongs to no other. */
 const mainWindow = (display: string, host: HostSession) =>

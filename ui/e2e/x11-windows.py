@@ -8,6 +8,12 @@ Python (/usr/bin/python3), which has Debian's python3-xlib.
                                  [{id, title, pid, transientFor}]
   x11-windows.py close ID        WM_DELETE_WINDOW, as a title bar's close button sends
   x11-windows.py key ID KEYSYM   focuses the window, then presses and releases a key
+  x11-windows.py geometry ID     where the window is on the screen and its window
+                                 manager states as JSON {x, y, width, height,
+                                 screenWidth, screenHeight, states}
+  x11-windows.py maximize ID     asks the window manager to maximize the window,
+                                 as a title bar's maximize button does
+  x11-windows.py wm              the running window manager's name, empty without one
 """
 import json
 import sys
@@ -26,9 +32,19 @@ def title(dpy, window):
     return name if isinstance(name, str) else ""
 
 
+def client_windows(dpy):
+    # A window manager lists the programs' windows; the root's children are
+    # then its frames. Without one the programs' windows are the children.
+    root = dpy.screen().root
+    managed = root.get_full_property(dpy.intern_atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
+    if managed is not None:
+        return [dpy.create_resource_object("window", int(id)) for id in managed.value]
+    return root.query_tree().children
+
+
 def list_windows(dpy):
     found = []
-    for window in dpy.screen().root.query_tree().children:
+    for window in client_windows(dpy):
         try:
             if window.get_attributes().map_state != X.IsViewable:
                 continue
@@ -75,6 +91,50 @@ def key(dpy, window_id, keysym_name):
     dpy.sync()
 
 
+def geometry(dpy, window_id):
+    window = dpy.create_resource_object("window", window_id)
+    screen = dpy.screen()
+    size = window.get_geometry()
+    # Inside a window manager's frame the window's own position is relative
+    # to the frame; the root's coordinates are what the user sees.
+    origin = screen.root.translate_coords(window, 0, 0)
+    prefix = "_NET_WM_STATE_"
+    value = window.get_full_property(dpy.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+    names = [dpy.get_atom_name(int(atom)) for atom in value.value] if value is not None else []
+    return {
+        "x": origin.x,
+        "y": origin.y,
+        "width": size.width,
+        "height": size.height,
+        "screenWidth": screen.width_in_pixels,
+        "screenHeight": screen.height_in_pixels,
+        "states": sorted(name[len(prefix):] for name in names if name.startswith(prefix)),
+    }
+
+
+def maximize(dpy, window_id):
+    window = dpy.create_resource_object("window", window_id)
+    root = dpy.screen().root
+    add, from_application = 1, 1
+    vertical = dpy.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
+    horizontal = dpy.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ")
+    event = protocol.event.ClientMessage(
+        window=window,
+        client_type=dpy.intern_atom("_NET_WM_STATE"),
+        data=(32, [add, vertical, horizontal, from_application, 0]),
+    )
+    root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    dpy.sync()
+
+
+def window_manager(dpy):
+    root = dpy.screen().root
+    check = root.get_full_property(dpy.intern_atom("_NET_SUPPORTING_WM_CHECK"), X.AnyPropertyType)
+    if check is None:
+        return ""
+    return title(dpy, dpy.create_resource_object("window", int(check.value[0])))
+
+
 def main(argv):
     dpy = xdisplay.Display()
     command = argv[1] if len(argv) > 1 else ""
@@ -84,6 +144,12 @@ def main(argv):
         close(dpy, int(argv[2]))
     elif command == "key" and len(argv) == 4:
         key(dpy, int(argv[2]), argv[3])
+    elif command == "geometry" and len(argv) == 3:
+        print(json.dumps(geometry(dpy, int(argv[2]))))
+    elif command == "maximize" and len(argv) == 3:
+        maximize(dpy, int(argv[2]))
+    elif command == "wm" and len(argv) == 2:
+        print(window_manager(dpy))
     else:
         raise SystemExit(__doc__)
     dpy.close()
