@@ -3,8 +3,8 @@
 // any other import does.
 
 // The composition root wires every part of the board together; only the
-// entry point may reach it. Both places it has lived are covered.
-const COMPOSITION_ROOT = '^src/(app/quillex-app|core/app)\\.ts$';
+// entry point may reach it.
+const COMPOSITION_ROOT = '^src/app/quillex-app\\.ts$';
 
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {
@@ -24,6 +24,22 @@ module.exports = {
         'tools, input, shell, store or the app that use them.',
       from: { path: '^src/(model|ink)/' },
       to: { path: '^src/(board|view|tools|input|shell|store|core|app)/' },
+    },
+    {
+      name: 'layers-point-down',
+      severity: 'error',
+      comment:
+        'Dependencies point down: store and board views sit on the model, tools on those, input and the shell ' +
+        'on the tools. A module that reaches up ties a lower layer to what is built on it.',
+      from: { path: '^src/(store|board)/' },
+      to: { path: '^src/(tools|input|shell|app)/' },
+    },
+    {
+      name: 'tools-below-input-and-shell',
+      severity: 'error',
+      comment: 'A tool works for whoever feeds it pointer samples; it knows neither the pointer path nor the shell.',
+      from: { path: '^src/tools/' },
+      to: { path: '^src/(input|shell|app)/' },
     },
     {
       name: 'composition-root-only-from-main',
