@@ -61,6 +61,14 @@ export class PointerDriver {
     await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
+  /** One wheel turn at a point; `ctrl` holds the Control key as a zoom gesture does. */
+  async wheel(point: { x: number; y: number }, deltaY: number, options: { ctrl?: boolean; deltaX?: number } = {}): Promise<void> {
+    await this.cdp.send('Input.dispatchMouseEvent', {
+      type: 'mouseWheel', x: point.x, y: point.y, deltaX: options.deltaX ?? 0, deltaY, modifiers: options.ctrl ? 2 : 0,
+      pointerType: 'mouse',
+    });
+  }
+
   /** One finger: touch start, moves, touch end. */
   async touch(points: { x: number; y: number }[]): Promise<void> {
     const [first, ...rest] = points;

@@ -4,6 +4,7 @@ import { describe, expect, test } from 'vitest';
 import {
   clampZoom,
   fitCanvasDensity,
+  grownPageHeight,
   hasContentInTrailingFrame,
   isMobilePlatform,
   liveCanvasBitmapSize,
@@ -105,6 +106,29 @@ describe('pageHeightInFrames', () => {
       expect(Math.abs(frames - Math.round(frames))).toBeLessThan(1e-9);
       expect(frames * frameHeight).toBeGreaterThanOrEqual(Math.max(1600, stored) - 1e-6);
     }
+  });
+});
+
+describe('grownPageHeight', () => {
+  // The shown page must get exactly one frame longer, whatever the stored
+  // height is: below the minimum, between frames or on a frame boundary.
+  test.each([
+    ['the default height', 1600, 717.75],
+    ['a whole number of frames', 2871, 717.75],
+    ['between two frames', 2200, 717.75],
+    ['below the two-frame minimum of tall frames', 1600, 1000],
+    ['nothing stored', undefined, 717.75],
+    ['broken height', Number.NaN, 717.75],
+    ['frames of a focus-mode screen', 2281.5, 845],
+  ])('%s', (_name, stored, frameHeight) => {
+    const grown = grownPageHeight(stored, frameHeight);
+    expect(pageHeightInFrames(grown, frameHeight)).toBeCloseTo(pageHeightInFrames(stored, frameHeight) + frameHeight, 9);
+    expect(grown).toBeGreaterThan(Number(stored) || 0);
+  });
+
+  test('a stored height above the minimum grows by exactly one frame', () => {
+    expect(grownPageHeight(1600, 717.75)).toBe(2317.75);
+    expect(grownPageHeight(2200, 717.75)).toBe(2917.75);
   });
 });
 

@@ -154,9 +154,10 @@ export function fitCanvasDensity({
 }
 
 /**
- * Height of a page: never below the default height or two frames, never
- * below what is stored, and always a whole number of frames so the page
- * ends on a screenful boundary.
+ * Height of a page as shown: never below the default height or two frames,
+ * never below what is stored, and always a whole number of frames so the
+ * page ends on a screenful boundary. The frame's shape depends on the window
+ * (focus mode), so this is never written back as the stored height.
  */
 export function pageHeightInFrames(storedHeight: unknown, frameHeight: number): number {
   const stored = typeof storedHeight === 'number' && Number.isFinite(storedHeight) ? storedHeight : 0;
@@ -166,6 +167,17 @@ export function pageHeightInFrames(storedHeight: unknown, frameHeight: number): 
   }
   const wanted = Math.max(DEFAULT_PAGE_HEIGHT, 2 * frameHeight, stored);
   return Math.ceil(wanted / frameHeight - FRAME_ROUNDING_SLACK) * frameHeight;
+}
+
+/**
+ * The stored height of a page after it grew by one frame. Growth starts from
+ * the smallest page shown (the default height, two frames), so a shorter
+ * stored height still shows one more frame afterwards.
+ */
+export function grownPageHeight(storedHeight: unknown, frameHeight: number): number {
+  const stored = typeof storedHeight === 'number' && Number.isFinite(storedHeight) ? storedHeight : 0;
+  if (!(frameHeight > 0) || !Number.isFinite(frameHeight)) return Math.max(DEFAULT_PAGE_HEIGHT, stored);
+  return Math.max(DEFAULT_PAGE_HEIGHT, 2 * frameHeight, stored) + frameHeight;
 }
 
 export interface PageContentLike<S> {

@@ -1,7 +1,9 @@
 // Pages on screen: how wide the sheet is, how page units map to pixels, how
 // tall the page is and how it grows while scrolling, the visible rectangle
 // that the live layer covers, zoom, focus mode and page switching. Page
-// width and height are board fields: they change only through model edits.
+// width and height are board fields: they change only through model edits,
+// and only the first layout (width) and growth (height) make such edits;
+// re-laying out the page never changes what is stored.
 import type { BoardModel } from '../model/board-model';
 import {
   LIVE_OVERLAY_MAX_PIXELS,
@@ -9,6 +11,7 @@ import {
   PAGE_GROWTH_DISTANCE,
   clampZoom,
   fitCanvasDensity,
+  grownPageHeight,
   hasContentInTrailingFrame,
   isMobilePlatform,
   liveCanvasBitmapSize,
@@ -51,6 +54,11 @@ export class Viewport {
   liveDensity = 1;
   private readonly timers = { viewport: 0, zoom: 0, fullscreen: 0 };
   private readonly anchors: { viewport: number | null; focus: number | null } = { viewport: null, focus: null };
+  // The sheet's parent, sized to the zoomed sheet so the scroll area can
+  // reach all of it; its box is where the zoomed page lies on screen.
+  private readonly frame: HTMLElement;
+  private sheetWidth = 0;
+  private sheetHeight = 0;
 
   constructor(
     private readonly els: ViewportElements,
@@ -58,7 +66,11 @@ export class Viewport {
     private readonly model: BoardModel,
     /** Redraws the committed layers after the layout changed. */
     private readonly redraw: () => void,
-  ) {}
+  ) {
+    const frame = els.paperShadow.parentElement;
+    if (!frame || frame === els.canvasScroll) throw new Error('The sheet needs a frame inside the scroll area');
+    this.frame = frame;
+  }
 
   get focusMode(): boolean {
     return this.els.appShell.classList.contains(IMMERSIVE);
@@ -81,18 +93,24 @@ export class Viewport {
     this.canvasAspect = canvasAspect;
     this.logicalWidth = width;
     this.frameHeight = width / canvasAspect;
-    const height = pageHeightInFrames(this.model.page.height, this.frameHeight);
-    if (!board.coordinateWidth || height !== this.model.page.height) {
-      this.model.edit((edit) => {
-        // The first layout of a document fixes its page width for good.
-        if (!board.coordinateWidth) edit.setCoordinateWidth(width);
-        edit.setHeight(height);
-      }, { undoable: false });
-    }
-    this.logicalHeight = this.model.page.height;
+    // The first layout of a document fixes its page width for good.
+    if (!board.coordinateWidth) this.model.edit((edit) => edit.setCoordinateWidth(width), { undoable: false });
+    // The page is shown in whole frames of this window's shape. Frames change
+    // shape with focus mode, so the rounding is shown, never stored: storing
+    // it would lengthen the page at every switch.
+    this.logicalHeight = pageHeightInFrames(this.model.page.height, this.frameHeight);
     this.displayScale = targetWidth / this.logicalWidth;
-    setPixels(this.els.paperShadow, 'width', targetWidth);
-    setPixels(this.els.paperShadow, 'height', this.logicalHeight * this.displayScale);
+    this.sheetWidth = targetWidth;
+    this.sheetHeight = this.logicalHeight * this.displayScale;
+    setPixels(this.els.paperShadow, 'width', this.sheetWidth);
+    setPixels(this.els.paperShadow, 'height', this.sheetHeight);
+    this.sizeFrame();
+  }
+
+  private sizeFrame(): void {
+    if (!this.sheetWidth) return;
+    setPixels(this.frame, 'width', this.sheetWidth * this.zoom);
+    setPixels(this.frame, 'height', this.sheetHeight * this.zoom);
   }
 
   resizeCanvas(): void {
@@ -158,18 +176,19 @@ export class Viewport {
     if (!scroll.clientHeight || !this.frameHeight) return;
     const page = this.model.page;
     const frameHeight = this.frameHeight;
-    // No second empty frame until something was written in the last one.
-    if (page.autoBlankPageAdded && !hasContentInTrailingFrame(page, frameHeight, () => null)) return;
+    // No second empty frame until something was written in the last one (of the page as shown).
+    const shown = { ...page, height: this.logicalHeight };
+    if (page.autoBlankPageAdded && !hasContentInTrailingFrame(shown, frameHeight, () => null)) return;
     if (scroll.scrollHeight - scroll.scrollTop - scroll.clientHeight > PAGE_GROWTH_DISTANCE) return;
     this.model.edit((edit) => {
-      edit.setHeight((Number(page.height) || 0) + frameHeight);
+      edit.setHeight(grownPageHeight(page.height, frameHeight));
       edit.setAutoBlankPageAdded(true);
     }, { undoable: false });
     this.resizeCanvas();
   }
 
   private scrollToAnchor(anchor: number): void {
-    this.els.canvasScroll.scrollTop = this.els.paperShadow.offsetTop + anchor * this.displayScale;
+    this.els.canvasScroll.scrollTop = this.frame.offsetTop + anchor * this.displayScale * this.zoom;
   }
 
   handleViewportChange(): void {
@@ -183,14 +202,17 @@ export class Viewport {
     }, VIEWPORT_SETTLE_MS);
   }
 
-  private showZoom(): void {
-    this.els.paperShadow.style.transform = this.zoom === 1 ? '' : `scale(${this.zoom})`;
+  private showZoom(eased: boolean): void {
+    const sheet = this.els.paperShadow;
+    sheet.style.transition = eased ? '' : 'none';
+    sheet.style.transform = this.zoom === 1 ? '' : `scale(${this.zoom})`;
+    this.sizeFrame();
     this.els.zoomLabel.textContent = `${Math.round(this.zoom * 100)}%`;
   }
 
-  setZoom(value: unknown): void {
+  private applyZoom(value: unknown, eased: boolean): void {
     this.zoom = clampZoom(value);
-    this.showZoom();
+    this.showZoom(eased);
     // The live layer's density follows the zoom once the user stops zooming.
     clearTimeout(this.timers.zoom);
     this.timers.zoom = window.setTimeout(() => {
@@ -199,9 +221,31 @@ export class Viewport {
     }, ZOOM_SETTLE_MS);
   }
 
+  /** Zooms about the sheet's top centre, easing into the new size. */
+  setZoom(value: unknown): void {
+    this.applyZoom(value, true);
+  }
+
   /** Zooms keeping the page point under the pointer where it is. */
-  zoomAt(value: unknown, _clientX: number, _clientY: number): void {
-    this.setZoom(value);
+  zoomAt(value: unknown, clientX: number, clientY: number): void {
+    const scale = this.displayScale * this.zoom;
+    if (!scale) {
+      this.setZoom(value);
+      return;
+    }
+    // The frame's box is the zoomed page's box whatever an easing is showing.
+    const before = this.frame.getBoundingClientRect();
+    const pageX = (clientX - before.left) / scale;
+    const pageY = (clientY - before.top) / scale;
+    // No easing here: the page would slide under the pointer while it eased.
+    this.applyZoom(value, false);
+    const after = this.frame.getBoundingClientRect();
+    const zoomed = this.displayScale * this.zoom;
+    const scroll = this.els.canvasScroll;
+    scroll.scrollLeft += after.left + pageX * zoomed - clientX;
+    scroll.scrollTop += after.top + pageY * zoomed - clientY;
+    // Writing may follow at once, before the zoom settles or a scroll event comes.
+    this.updateLiveCanvasViewport();
   }
 
   toggleFocus(): void {
@@ -229,7 +273,7 @@ export class Viewport {
     this.els.focusLabel.textContent = focus ? '退出全屏' : '全屏';
     this.els.focusBtn.setAttribute('aria-label', focus ? '退出全屏' : '进入全屏书写');
     this.zoom = 1;
-    this.showZoom();
+    this.showZoom(true);
     clearTimeout(this.timers.fullscreen);
     this.timers.fullscreen = window.setTimeout(() => {
       this.timers.fullscreen = 0;

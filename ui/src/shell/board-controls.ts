@@ -17,7 +17,7 @@ export interface BoardControlActions {
   fullscreenChanged(): void;
   readonly zoom: number;
   setZoom(value: unknown): void;
-  /** Zooms by `factor`-steps keeping the page point under (clientX, clientY) in place. */
+  /** Zooms to `value` keeping the page point under (clientX, clientY) where it is. */
   zoomAt(value: unknown, clientX: number, clientY: number): void;
   handleCanvasScroll(): void;
   handleViewportChange(): void;
