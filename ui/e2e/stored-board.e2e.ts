@@ -1,0 +1,69 @@
+// A damaged local copy in a real browser: the board opens with what can be
+// read, within sane limits, and its first save reaches the database.
+import { describe, expect, test } from 'vitest';
+import { readApp as app, useBoardSession } from './board-session';
+
+const session = useBoardSession();
+
+const FALLBACK_KEY = 'quillex-whiteboard-v3';
+/** The tallest sheet the web view lays out, in pixels. */
+const LAYOUT_LIMIT_PX = 33_554_431;
+
+/** A board as a session that went wrong left it in local storage: a field 5,000 levels deep and a page 1e308 tall. */
+function damagedCopy(): string {
+  const points = Array.from({ length: 30 }, (_, i) => ({
+    x: 200 + i * 8, y: 300 + Math.sin(i / 4) * 30, time: 1000 + i * 8, pressure: 0.5, tiltX: 0, tiltY: 0, pointerType: 'mouse', velocity: 0.1,
+  }));
+  const stroke = (id: string) => ({ id, style: 'pen', color: '#1f2937', size: 4, points, rawPoints: points, completed: true });
+  const board = {
+    documentId: 'damaged-1', name: '旧手稿', createdAt: 1000, updatedAt: Date.now(), activePage: 0, coordinateWidth: 1276,
+    mediaDevices: { cameraId: '', microphoneId: '' },
+    pages: [{ id: 'p1', paper: 'grid', background: 'white', height: 1e308, autoBlankPageAdded: false, strokes: [stroke('a'), stroke('b')], shapes: [], imports: [] }],
+  };
+  const deep = `${'{"inner":'.repeat(4999)}{"end":true}${'}'.repeat(4999)}`;
+  return `${JSON.stringify(board).slice(0, -1)},"legacy":${deep}}`;
+}
+
+describe('a damaged local copy', () => {
+  test('opens with its strokes, a sheet the web view can lay out, and saves to the database', async () => {
+    const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
+    try {
+      await context.addInitScript(
+        ([key, text]) => {
+          if (sessionStorage.getItem('copy-planted')) return;
+          sessionStorage.setItem('copy-planted', '1');
+          localStorage.setItem(key, text);
+        },
+        [FALLBACK_KEY, damagedCopy()],
+      );
+      const { page } = await session.openBoard(undefined, { context });
+      expect(await app(page, 'app.state.documentId')).toBe('damaged-1');
+      expect(await app(page, 'app.page.strokes.map((s) => s.id)')).toEqual(['a', 'b']);
+      expect(await app(page, "'legacy' in app.state")).toBe(false);
+      const sheetHeight = await page.evaluate(() => document.getElementById('paperShadow')!.getBoundingClientRect().height);
+      expect(sheetHeight).toBeGreaterThan(0);
+      expect(sheetHeight).toBeLessThan(LAYOUT_LIMIT_PX);
+
+      await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '已保存到本机');
+      const stored = await page.evaluate(
+        () =>
+          new Promise<{ documentId: string; strokes: number; legacy: boolean }>((resolve, reject) => {
+            const opening = indexedDB.open('quillex-assets-v1');
+            opening.onerror = () => reject(opening.error);
+            opening.onsuccess = () => {
+              const read = opening.result.transaction('boards').objectStore('boards').get('current');
+              read.onerror = () => reject(read.error);
+              read.onsuccess = () => {
+                const state = read.result.state;
+                resolve({ documentId: state.documentId, strokes: state.pages[0].strokes.length, legacy: 'legacy' in state });
+              };
+            };
+          }),
+      );
+      expect(stored).toEqual({ documentId: 'damaged-1', strokes: 2, legacy: false });
+      expect(await page.evaluate((key) => localStorage.getItem(key), FALLBACK_KEY)).toBeNull();
+    } finally {
+      await context.close();
+    }
+  });
+});
