@@ -40,6 +40,7 @@ describe('a damaged local copy', () => {
       expect(await app(page, 'app.state.documentId')).toBe('damaged-1');
       expect(await app(page, 'app.page.strokes.map((s) => s.id)')).toEqual(['a', 'b']);
       expect(await app(page, "'legacy' in app.state")).toBe(false);
+      expect(await page.locator('#toast').textContent()).toBe('部分内容无法读取，已保留可读取的部分');
       const sheetHeight = await page.evaluate(() => document.getElementById('paperShadow')!.getBoundingClientRect().height);
       expect(sheetHeight).toBeGreaterThan(0);
       expect(sheetHeight).toBeLessThan(LAYOUT_LIMIT_PX);
@@ -65,5 +66,83 @@ describe('a damaged local copy', () => {
     } finally {
       await context.close();
     }
+  });
+
+  test('a stored board that cannot be read at all is said so, and its record is kept', async () => {
+    const { page } = await session.openBoard();
+    await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '已保存到本机');
+    const putRecord = ([key, value]: [string, unknown]) =>
+      new Promise<void>((resolve, reject) => {
+        const opening = indexedDB.open('quillex-assets-v1');
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const transaction = opening.result.transaction('boards', 'readwrite');
+          const boards = transaction.objectStore('boards');
+          boards.put(value, key);
+          transaction.oncomplete = () => resolve();
+          transaction.onerror = () => reject(transaction.error);
+        };
+      });
+    const readRecord = (key: string) =>
+      new Promise<unknown>((resolve, reject) => {
+        const opening = indexedDB.open('quillex-assets-v1');
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const read = opening.result.transaction('boards').objectStore('boards').get(key);
+          read.onsuccess = () => resolve(read.result);
+          read.onerror = () => reject(read.error);
+        };
+      });
+    const unreadable = { state: { documentId: 'kept', pages: 'not a list' }, savedAt: 5 };
+    // A record nested too deeply for the store's worker to copy reads back as nothing there.
+    const deep = await page.evaluate(() => {
+      let field: Record<string, unknown> = { end: true };
+      for (let i = 0; i < 2500; i++) field = { inner: field };
+      const state = { ...structuredClone(window.quillexApp!.state), documentId: 'deep', legacy: field };
+      return new Promise<boolean>((resolve) => {
+        const opening = indexedDB.open('quillex-assets-v1');
+        opening.onsuccess = () => {
+          const transaction = opening.result.transaction('boards', 'readwrite');
+          transaction.objectStore('boards').put({ state, savedAt: 6 }, 'document:deep');
+          transaction.oncomplete = () => resolve(true);
+          transaction.onerror = () => resolve(false);
+        };
+      });
+    });
+    expect(deep).toBe(true);
+    // "current" is always a copy of the document's own record.
+    await page.evaluate(putRecord, ['current', unreadable] as [string, unknown]);
+    await page.evaluate(putRecord, ['document:kept', unreadable] as [string, unknown]);
+    await page.reload();
+    await page.waitForSelector('html[data-board="ready"]');
+    expect(await page.locator('#toast').textContent()).toBe('本机文稿无法读取，原记录已保留');
+    expect(await app(page, 'app.state.documentId')).not.toBe('kept');
+    // Later saves write the board in memory as its own document beside the unreadable one.
+    await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '已保存到本机');
+    expect(await page.evaluate(readRecord, 'document:kept')).toEqual(unreadable);
+
+    // The deep one, made "current" by hand, cannot be read by the store either: said so, never saved over.
+    await page.evaluate(() => new Promise<void>((resolve) => {
+      const opening = indexedDB.open('quillex-assets-v1');
+      opening.onsuccess = () => {
+        const boards = opening.result.transaction('boards', 'readwrite').objectStore('boards');
+        const read = boards.get('document:deep');
+        read.onsuccess = () => {
+          boards.put(read.result, 'current');
+          boards.transaction.oncomplete = () => resolve();
+        };
+      };
+    }));
+    await page.reload();
+    await page.waitForSelector('html[data-board="ready"]');
+    expect(await page.locator('#toast').textContent()).toBe('本机文稿无法读取，原记录已保留');
+    await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '已保存到本机');
+    expect(await page.evaluate(() => new Promise<number>((resolve) => {
+      const opening = indexedDB.open('quillex-assets-v1');
+      opening.onsuccess = () => {
+        const count = opening.result.transaction('boards').objectStore('boards').count('document:deep');
+        count.onsuccess = () => resolve(count.result);
+      };
+    }))).toBe(1);
   });
 });

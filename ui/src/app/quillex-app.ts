@@ -26,7 +26,7 @@ import { PointerInput } from '../input/pointer-input';
 import { InputMonitor } from '../input/input-monitor';
 import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
 import { UndoRecorder } from '../store/undo-recorder';
-import { BoardStore, STORAGE_KEY } from '../store/board-store';
+import { BoardStore } from '../store/board-store';
 import { Autosave } from '../store/autosave';
 import { DocumentSession } from '../store/document-session';
 import { Rail, brushLabel } from '../shell/rail';
@@ -50,6 +50,8 @@ import { createBlankState } from '../model/records';
 
 const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
 const LOADING_TEXT = '正在读取本机文稿…';
+const PARTLY_UNREADABLE = '部分内容无法读取，已保留可读取的部分';
+const UNREADABLE = '本机文稿无法读取，原记录已保留';
 
 export class QuillexApp {
   readonly els: Elements;
@@ -94,15 +96,11 @@ export class QuillexApp {
     if (!context) throw new Error('The writing surface needs a 2D canvas');
     this.liveContext = context;
 
-    let startedFromFallback = false;
-    if (!this.overlayMode) {
-      try {
-        startedFromFallback = localStorage.getItem(STORAGE_KEY) !== null;
-      } catch {
-        // Storage refused: there is no fallback copy either.
-      }
-    }
+    this.toast = new Toast(this.els.toast);
+    // Told before anything is shown: the first board may come from a damaged copy.
+    this.store.onProblems = (_problems, kept) => this.showToast(kept ? PARTLY_UNREADABLE : UNREADABLE);
     this.model = new BoardModel(this.overlayMode ? createBlankState() : this.store.load());
+    const startedFromFallback = !this.overlayMode && this.store.loadedFromFallback;
     this.model.useRecorder(new UndoRecorder(this.history));
 
     this.outputPaths = loadOutputPaths();
@@ -110,7 +108,6 @@ export class QuillexApp {
     this.hardwareEncoderPreference = loadHardwareEncoderPreference();
     this.settings = new ToolSettings(loadPenBrush(), loadPreferences(), () => this.savePreferences());
 
-    this.toast = new Toast(this.els.toast);
     this.viewport = new Viewport(this.els, context, this.model, () => this.renderCommitted());
     this.paperView = new PaperView(this.els, this.model);
     this.vectorLayer = new VectorLayer(this.els.strokeLayer, this.els.committedStrokeLayer, () => this.model.page);

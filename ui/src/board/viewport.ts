@@ -5,6 +5,7 @@
 // and only the first layout (width) and growth (height) make such edits;
 // re-laying out the page never changes what is stored.
 import type { BoardModel } from '../model/board-model';
+import { MAX_PAGE_HEIGHT } from '../model/normalize';
 import {
   LIVE_OVERLAY_MAX_PIXELS,
   MIN_PAGE_WIDTH,
@@ -180,8 +181,10 @@ export class Viewport {
     const shown = { ...page, height: this.logicalHeight };
     if (page.autoBlankPageAdded && !hasContentInTrailingFrame(shown, frameHeight, () => null)) return;
     if (scroll.scrollHeight - scroll.scrollTop - scroll.clientHeight > PAGE_GROWTH_DISTANCE) return;
+    // The endless page ends where a stored board would be clamped on its next load.
+    if (page.height >= MAX_PAGE_HEIGHT) return;
     this.model.edit((edit) => {
-      edit.setHeight(grownPageHeight(page.height, frameHeight));
+      edit.setHeight(Math.min(MAX_PAGE_HEIGHT, grownPageHeight(page.height, frameHeight)));
       edit.setAutoBlankPageAdded(true);
     }, { undoable: false });
     this.resizeCanvas();

@@ -310,18 +310,22 @@ export function normalizeSavedState(
  * gives the blank board itself, and says so to `report`.
  */
 export function normalizeFallbackState(text: string | null, logicalWidth?: number | null, report: ProblemReport = ignore): BoardState {
-  const blank = createBlankState();
-  if (!text) return blank;
+  return readFallbackState(text, logicalWidth, report) ?? createBlankState();
+}
+
+/** The local copy as a board, or null when there is none or nothing of it can be read. */
+export function readFallbackState(text: string | null, logicalWidth?: number | null, report: ProblemReport = ignore): BoardState | null {
+  if (!text) return null;
   let stored: unknown;
   try {
     stored = JSON.parse(text);
   } catch {
     report('the local copy is not valid JSON');
-    return blank;
+    return null;
   }
   if (!isRecord(stored)) {
     report(`the local copy is ${describe(stored)}, not a board`);
-    return blank;
+    return null;
   }
-  return normalizeOver(stored, blank, logicalWidth, report) ?? blank;
+  return normalizeOver(stored, createBlankState(), logicalWidth, report);
 }

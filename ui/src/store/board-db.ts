@@ -33,6 +33,9 @@ export interface StoredBoardEntry {
   savedAt: number;
 }
 
+/** The error of a record that exists but cannot be read (too deep to copy, or no board in it). */
+export const UNREADABLE_BOARD = 'The stored board could not be read';
+
 export const documentKey = (documentId: string): string => DOCUMENT_KEY_PREFIX + documentId;
 
 const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
@@ -155,9 +158,14 @@ export function writeBoardRecord(db: IDBDatabase, state: BoardState, savedAt: nu
 export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Promise<unknown> {
   return runTransaction(db, BOARD_STORE, 'readonly', (store) => {
     const request = store.get(key);
+    // A record nested too deeply for the browser to copy reads back as
+    // nothing; counting the key tells that apart from a missing record.
+    const count = store.count(key);
     return () => {
       const record: unknown = request.result;
-      return isObject(record) && record.state !== undefined ? record.state : null;
+      if (isObject(record) && record.state !== undefined) return record.state;
+      if (count.result > 0) throw new Error(UNREADABLE_BOARD);
+      return null;
     };
   });
 }

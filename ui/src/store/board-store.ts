@@ -9,7 +9,7 @@
 
 import type { BoardState } from '../model/records';
 import { createBlankState } from '../model/records';
-import { normalizeFallbackState, normalizeSavedState } from '../model/normalize';
+import { normalizeSavedState, readFallbackState } from '../model/normalize';
 import { LocalChannel, WorkerChannel } from './board-store-channels';
 import type {
   DocumentSummary,
@@ -21,6 +21,7 @@ import type {
   StoreValues,
 } from './board-store-protocol';
 import { StrokeLedger } from './stroke-ledger';
+import { UNREADABLE_BOARD } from './board-db';
 
 export type { DocumentSummary } from './board-store-protocol';
 
@@ -57,6 +58,9 @@ export class BoardStoreError extends Error {
   }
 }
 
+/** A stored board whose problems were already told; nothing of it could be used. */
+class UnreadableBoardError extends Error {}
+
 /** The worker broke before answering; the request may not have been handled. */
 class ChannelLostError extends Error {}
 
@@ -87,6 +91,13 @@ export class BoardStore {
   hydratePromise: Promise<BoardState | null> | null = null;
   /** The start-up read failed (as opposed to finding no usable board). */
   hydrateFailed = false;
+  /** Whether the board `load` gave came from the fallback copy. */
+  loadedFromFallback = false;
+  /**
+   * Told when a stored board had parts that could not be read: `kept` says
+   * whether the readable rest of it was used.
+   */
+  onProblems: ((problems: string[], kept: boolean) => void) | null = null;
 
   private readonly storage: FallbackStorage | null;
   private readonly ledger = new StrokeLedger();
@@ -103,13 +114,19 @@ export class BoardStore {
   /**
    * The board to show before the database is open, read synchronously from
    * the fallback copy; a blank board when there is none or it is unusable.
+   * `loadedFromFallback` tells which.
    */
   load(storage: FallbackStorage | null = this.storage, logicalWidth?: number | null): BoardState {
+    const problems: string[] = [];
+    let board: BoardState | null = null;
     try {
-      return normalizeFallbackState(storage ? storage.getItem(STORAGE_KEY) : null, logicalWidth);
+      board = readFallbackState(storage ? storage.getItem(STORAGE_KEY) : null, logicalWidth, (p) => problems.push(p));
     } catch {
-      return createBlankState();
+      board = null;
     }
+    this.loadedFromFallback = board !== null;
+    this.tell(problems, board !== null);
+    return board ?? createBlankState();
   }
 
   /**
@@ -124,12 +141,14 @@ export class BoardStore {
     // A worker that breaks before answering must not let the next save
     // replace "current" unread: read again through the in-process store.
     this.hydrateFailed = false;
-    const failed = (): null => {
+    const failed = (error: unknown): null => {
       this.hydrateFailed = true;
+      // The database answered, but with a record it could not hand over.
+      if (error instanceof BoardStoreError && error.message === UNREADABLE_BOARD) this.tell([error.message], false);
       return null;
     };
     const read = attempt()
-      .catch((error: unknown) => (error instanceof ChannelLostError ? attempt() : failed()))
+      .catch((error: unknown) => (error instanceof ChannelLostError ? attempt() : failed(error)))
       .catch(failed);
     this.hydratePromise = read;
     return read;
@@ -223,8 +242,20 @@ export class BoardStore {
   private usable(result: ReadResult | null, current: BoardState, logicalWidth?: number | null): BoardState | null {
     if (!result) return null;
     this.ledger.adopt(result.state, result.strokeKeys);
-    return normalizeSavedState(result.state, current, logicalWidth);
+    const problems: string[] = [];
+    const board = normalizeSavedState(result.state, current, logicalWidth, (p) => problems.push(p));
+    this.tell(problems, board !== null);
+    // A record that exists but gives no board is not "nothing stored": it must not be saved over.
+    if (!board && problems.length) throw new UnreadableBoardError(UNREADABLE_BOARD);
+    return board;
   }
+
+  private tell(problems: string[], kept: boolean): void {
+    if (!problems.length) return;
+    console.warn('Parts of a stored board could not be read', problems);
+    this.onProblems?.(problems, kept);
+  }
+
 
   /** The channel, created on first use so a board that never touches the store starts no worker. */
   private connect(): StoreChannel {
