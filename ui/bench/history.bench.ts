@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { initInkEngine, type StrokeRecord } from '../src/ink/engine';
 import { createBlankPage, type PageRecord } from '../src/model/records';
 import {
+  History,
   MAX_HISTORY_BYTES,
   MAX_HISTORY_ENTRIES,
   estimateSnapshotBytes,
@@ -91,6 +92,17 @@ async function main(): Promise<void> {
     keep(restoreSnapshot(snapshot));
   });
 
+  // What the board pays: the History the app uses, which also counts the
+  // strokes only it still holds, on a full stack.
+  const history = new History();
+  const state = { pages: pages.slice(), activePage: 0 };
+  for (let i = 0; i < MAX_HISTORY_ENTRIES; i++) history.pushHistory(state);
+  const historyPenDown = measure(() => keep(history.pushHistory(state)));
+  const historyUndoRedo = measure(() => {
+    history.undo(state);
+    history.redo(state);
+  });
+
   // The same pages as JSON text: a few runs are enough at these sizes.
   let text = '';
   const stringify = measure(() => void (text = JSON.stringify(pages)), 5, 5);
@@ -102,6 +114,8 @@ async function main(): Promise<void> {
   console.log(`  takeSnapshot + push (pen-down)        ${ms(penDown)}`);
   console.log(`  restoreSnapshot                       ${ms(restore)}`);
   console.log(`  restoreSnapshot + push (undo)         ${ms(restoreAndPush)}`);
+  console.log(`  History.pushHistory (pen-down)        ${ms(historyPenDown)}`);
+  console.log(`  History.undo + redo                   ${ms(historyUndoRedo)}`);
   console.log(`  estimated snapshot size               ${(estimateSnapshotBytes(snapshot) / 1024).toFixed(1)} KiB`);
   console.log(`  ${MAX_HISTORY_ENTRIES} snapshots on a stack              ${mib(stack.reduce((sum, s) => sum + estimateSnapshotBytes(s), 0))} of ${mib(MAX_HISTORY_BYTES)}`);
   console.log('as JSON text, for comparison');
