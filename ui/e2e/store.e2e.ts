@@ -31,6 +31,13 @@ const BREAK_DATABASE = () => {
   indexedDB.open('quillex-assets-v1', 9);
 };
 
+/** The board reloaded with a database that cannot be opened; its live layer's box measured again. */
+async function withBrokenDatabase(board: Board): Promise<Board> {
+  await board.context.addInitScript(BREAK_DATABASE);
+  await reload(board.page);
+  return { ...board, box: (await board.page.locator('#liveCanvas').boundingBox())! };
+}
+
 describe('saving', () => {
   test('strokes survive a reload, also one right after the stroke', async () => {
     const board = await session.openBoard();
@@ -48,10 +55,8 @@ describe('saving', () => {
 
   test('a database that cannot be opened: the fallback key takes the board', async () => {
     const board = await session.openBoard();
-    await board.context.addInitScript(BREAK_DATABASE);
     const { page } = board;
-    await reload(page);
-    const fresh = { ...board, box: (await page.locator('#liveCanvas').boundingBox())! };
+    const fresh = await withBrokenDatabase(board);
     await drawStroke(fresh);
     await waitSaved(page);
     const stored = JSON.parse((await page.evaluate(() => localStorage.getItem('quillex-whiteboard-v3')))!);
@@ -62,15 +67,13 @@ describe('saving', () => {
 
   test('database and local storage both refused: the user is told and nothing is lost', async () => {
     const board = await session.openBoard();
-    await board.context.addInitScript(BREAK_DATABASE);
     await board.context.addInitScript(() => {
       Storage.prototype.setItem = () => {
         throw new DOMException('full', 'QuotaExceededError');
       };
     });
     const { page } = board;
-    await reload(page);
-    const fresh = { ...board, box: (await page.locator('#liveCanvas').boundingBox())! };
+    const fresh = await withBrokenDatabase(board);
     await drawStroke(fresh);
     await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '本机存储不可用');
     await toastShows(page, '无法写入本机存储，请检查浏览器隐私设置');
@@ -141,10 +144,8 @@ describe('documents dialog', () => {
 
   test('a board that could not be saved is never left: "新建" and opening stop and say why', async () => {
     const board = await session.openBoard();
-    await board.context.addInitScript(BREAK_DATABASE);
     const { page } = board;
-    await reload(page);
-    const fresh = { ...board, box: (await page.locator('#liveCanvas').boundingBox())! };
+    const fresh = await withBrokenDatabase(board);
     await drawStroke(fresh);
     const id = await app<string>(page, 'app.state.documentId');
     await page.click('#documentsBtn');

@@ -96,7 +96,8 @@ const fieldName = (key: string): string => JSON.stringify(key.length > 40 ? `${k
  * same object when it has none, so a stroke keeps its identity). Fields named
  * in `skip` are checked by the caller.
  */
-function withoutDeepFields<T extends Stored>(record: T, report: ProblemReport, skip: readonly string[] = []): T {
+function withoutDeepFields<T extends Stored>(record: T, report: ProblemReport, skip: readonly string[] = [], nesting = true): T {
+  if (!nesting) return record;
   let kept: Stored | null = null;
   for (const key in record) {
     if (skip.includes(key) || nestsWithin(record[key], MAX_FIELD_NESTING)) continue;
@@ -114,7 +115,13 @@ function withoutDeepFields<T extends Stored>(record: T, report: ProblemReport, s
  * list (or null) is empty; anything else that is not a list, and entries
  * that are not records, are dropped and reported.
  */
-function readableRecords<T>(value: unknown, name: string, report: ProblemReport, essential: readonly string[] = []): T[] {
+function readableRecords<T>(
+  value: unknown,
+  name: string,
+  report: ProblemReport,
+  essential: readonly string[] = [],
+  nesting = true,
+): T[] {
   if (value === undefined || value === null) return [];
   if (!Array.isArray(value)) {
     report(`${name} is ${describe(value)}, not a list, and was dropped`);
@@ -128,7 +135,7 @@ function readableRecords<T>(value: unknown, name: string, report: ProblemReport,
       return;
     }
     const where = `${name} ${index + 1}`;
-    const readable = withoutDeepFields(entry, (problem) => report(`${where}: ${problem}`));
+    const readable = withoutDeepFields(entry, (problem) => report(`${where}: ${problem}`), [], nesting);
     if (readable !== entry && essential.some((key) => key in entry && !(key in readable))) {
       report(`${where} cannot be drawn without that field and was dropped`);
       return;
@@ -194,9 +201,9 @@ function readName(value: string, report: ProblemReport): string {
   return value.slice(0, MAX_NAME_LENGTH);
 }
 
-function readMediaDevices(value: unknown, base: BoardMediaDevices, report: ProblemReport): BoardMediaDevices {
+function readMediaDevices(value: unknown, base: BoardMediaDevices, report: ProblemReport, nesting: boolean): BoardMediaDevices {
   if (!isRecord(value)) return { ...base };
-  const devices = withoutDeepFields(value, (problem) => report(`mediaDevices: ${problem}`));
+  const devices = withoutDeepFields(value, (problem) => report(`mediaDevices: ${problem}`), [], nesting);
   return {
     ...devices,
     cameraId: typeof devices.cameraId === 'string' ? devices.cameraId : '',
@@ -218,8 +225,8 @@ function readMediaDevices(value: unknown, base: BoardMediaDevices, report: Probl
  * repair moves them; strokes and shapes keep their identity (caches key on
  * strokes) unless a field had to be dropped.
  */
-export function completePage(stored: unknown, report: ProblemReport = ignore): PageRecord {
-  const source = isRecord(stored) ? withoutDeepFields(stored, report, PAGE_LISTS) : {};
+export function completePage(stored: unknown, report: ProblemReport = ignore, nesting = true): PageRecord {
+  const source = isRecord(stored) ? withoutDeepFields(stored, report, PAGE_LISTS, nesting) : {};
   return {
     ...source,
     id: isNonEmptyString(source.id) ? source.id : uid(),
@@ -227,9 +234,9 @@ export function completePage(stored: unknown, report: ProblemReport = ignore): P
     background: normalizePaperColor(source.background),
     height: readPageHeight(source.height, report),
     autoBlankPageAdded: Boolean(source.autoBlankPageAdded),
-    strokes: readableRecords<StrokeRecord>(source.strokes, 'strokes', report, STROKE_SAMPLES),
-    shapes: readableRecords<ShapeRecord>(source.shapes, 'shapes', report),
-    imports: readableRecords<ImportItem>(source.imports, 'imports', report).map((item) => ({ ...item })),
+    strokes: readableRecords<StrokeRecord>(source.strokes, 'strokes', report, STROKE_SAMPLES, nesting),
+    shapes: readableRecords<ShapeRecord>(source.shapes, 'shapes', report, [], nesting),
+    imports: readableRecords<ImportItem>(source.imports, 'imports', report, [], nesting).map((item) => ({ ...item })),
   };
 }
 
@@ -240,8 +247,14 @@ export function completePage(stored: unknown, report: ProblemReport = ignore): P
  * are repaired with the stored page width, else the base's, else
  * `logicalWidth`, else 900.
  */
-function normalizeOver(stored: Stored, base: BoardState, logicalWidth: number | null | undefined, report: ProblemReport): BoardState | null {
-  const readable = withoutDeepFields(stored, report, BOARD_PARTS);
+function normalizeOver(
+  stored: Stored,
+  base: BoardState,
+  logicalWidth: number | null | undefined,
+  report: ProblemReport,
+  nesting = true,
+): BoardState | null {
+  const readable = withoutDeepFields(stored, report, BOARD_PARTS, nesting);
   const entries: unknown[] = Array.isArray(readable.pages) ? readable.pages : [];
   if (readable.pages !== undefined && !Array.isArray(readable.pages)) report(`pages is ${describe(readable.pages)}, not a list`);
   const requested = typeof readable.activePage === 'number' && !Number.isNaN(readable.activePage) ? readable.activePage : 0;
@@ -249,7 +262,7 @@ function normalizeOver(stored: Stored, base: BoardState, logicalWidth: number | 
   let activePage = requested;
   entries.forEach((entry, index) => {
     if (isRecord(entry)) {
-      pages.push(completePage(entry, (problem) => report(`page ${index + 1}: ${problem}`)));
+      pages.push(completePage(entry, (problem) => report(`page ${index + 1}: ${problem}`), nesting));
       return;
     }
     report(`page ${index + 1} is ${describe(entry)}, not a page, and was dropped`);
@@ -277,7 +290,7 @@ function normalizeOver(stored: Stored, base: BoardState, logicalWidth: number | 
   state.name = typeof readable.name === 'string' ? readName(readable.name, report) : base.name;
   state.updatedAt = numberOr(readable.updatedAt, base.updatedAt);
   state.coordinateWidth = coordinateWidth;
-  state.mediaDevices = readMediaDevices(readable.mediaDevices, base.mediaDevices, report);
+  state.mediaDevices = readMediaDevices(readable.mediaDevices, base.mediaDevices, report, nesting);
   state.pages = pages;
   state.activePage = Math.floor(Math.min(Math.max(activePage, 0), pages.length - 1));
   return state;
@@ -295,13 +308,20 @@ export function normalizeSavedState(
   current: BoardState,
   logicalWidth?: number | null,
   report: ProblemReport = ignore,
+  /**
+   * Whether to drop fields nested too deeply to be stored again. A board that
+   * reached the page as a structured copy (read from the database, sent by
+   * the store's worker) has been copied already, so it can be copied again:
+   * the store skips the walk over every sample that the check costs.
+   */
+  nesting = true,
 ): BoardState | null {
   if (stored === null || stored === undefined) return null;
   if (!isRecord(stored)) {
     report(`the stored board is ${describe(stored)}, not a board`);
     return null;
   }
-  return normalizeOver(stored, current, logicalWidth, report);
+  return normalizeOver(stored, current, logicalWidth, report, nesting);
 }
 
 /**

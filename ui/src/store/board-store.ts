@@ -243,7 +243,8 @@ export class BoardStore {
     if (!result) return null;
     this.ledger.adopt(result.state, result.strokeKeys);
     const problems: string[] = [];
-    const board = normalizeSavedState(result.state, current, logicalWidth, (p) => problems.push(p));
+    // The board arrived as a structured copy, so it nests no deeper than a copy allows.
+    const board = normalizeSavedState(result.state, current, logicalWidth, (p) => problems.push(p), false);
     this.tell(problems, board !== null);
     // A record that exists but gives no board is not "nothing stored": it must not be saved over.
     if (!board && problems.length) throw new UnreadableBoardError(UNREADABLE_BOARD);
