@@ -458,6 +458,7 @@ async function measureStartup(page: Page, cdp: CDPSession, label: string): Promi
     const tasks = tasksOf(events, 'CrRendererMain');
     const received = longest(tasks.filter((t) => t.events.has('HandlePostMessage')), (t) => t.wallMs);
     if (received) decode.push(received);
+    if (received && run === STARTUP_RUNS - 1) notes.push(`start-up (${label}): the task that received the board was ${received.what}`);
     const workerTasks = tasksOf(events, 'DedicatedWorker thread').filter((t) => !received || t.start < received.start);
     worker.push(workerTasks.reduce((sum, t) => sum + t.cpuMs, 0));
     // The read has settled before the next reload (the board itself is not sent back here).

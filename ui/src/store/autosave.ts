@@ -14,8 +14,10 @@ export interface SaveFeedback {
 }
 
 export class Autosave {
-  private timer = 0;
+  private timer: ReturnType<typeof setTimeout> | 0 = 0;
   private inFlight = 0;
+  /** Saves wait for this: until the stored board is in memory, the board shown is only a placeholder. */
+  private gate: Promise<unknown> = Promise.resolve();
 
   constructor(
     private readonly model: BoardModel,
@@ -40,16 +42,27 @@ export class Autosave {
 
   schedule(): void {
     this.feedback.showSaveState('正在保存…');
-    clearTimeout(this.timer);
-    this.timer = window.setTimeout(() => void this.saveNow(), SAVE_DELAY_MS);
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = setTimeout(() => void this.saveNow(), SAVE_DELAY_MS);
   }
 
-  /** Saves the board in memory now; the board is read only once the start-up read is done. */
+  /** Holds every save (also ones already waiting) until `until` settles. */
+  hold(until: Promise<unknown>): void {
+    const before = this.gate;
+    this.gate = Promise.all([before, until.catch(() => undefined)]);
+  }
+
+  /** Saves the board in memory now; the board is read only once nothing holds saves back. */
   async saveNow(): Promise<SaveResult> {
-    clearTimeout(this.timer);
+    if (this.timer) clearTimeout(this.timer);
     this.timer = 0;
     this.inFlight++;
     try {
+      // A gate added while this save waits holds it too.
+      for (let gate = this.gate; ; gate = this.gate) {
+        await gate;
+        if (gate === this.gate) break;
+      }
       const result = await this.store.save(() => this.model.state);
       if (result === 'failed') {
         this.feedback.showSaveState('本机存储不可用');

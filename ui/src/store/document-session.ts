@@ -42,29 +42,37 @@ export class DocumentSession {
    * one. A fallback copy of the same document that is newer than "current"
    * (written while the page was unloading) wins instead. A fallback copy of
    * another document is first written as that document, so neither is lost.
+   * Autosave waits until the choice is made: a save of the placeholder board
+   * shown meanwhile would replace "current" with it.
    */
   async startUp(): Promise<void> {
+    let chosen = () => {};
+    this.autosave.hold(new Promise<void>((done) => (chosen = done)));
+    let save = false;
     try {
-      const first = this.model.state;
-      const stored = await this.store.hydrate(first, this.hooks.logicalWidth());
-      // A read that failed says nothing about "current": writing the board in
-      // memory now could replace the user's last board with a blank one.
-      if (!stored && this.store.hydrateFailed) return;
-      const fallback = this.startedFromFallback ? first : null;
-      const sameDocument = !!fallback && !!stored && fallback.documentId === stored.documentId;
-      const fallbackWins = sameDocument && Number(fallback.updatedAt) > Number(stored.updatedAt);
-      if (stored && !fallbackWins) {
-        if (fallback && !sameDocument && (await this.store.save(fallback)) !== 'database') {
-          // The fallback board could not be kept elsewhere: it stays in memory.
-          await this.autosave.saveNow();
-          return;
-        }
-        this.apply(stored, 'load');
-      }
-      await this.autosave.saveNow();
+      save = await this.chooseBoard();
     } finally {
       this.loaded = true;
+      chosen();
     }
+    if (save) await this.autosave.saveNow();
+  }
+
+  /** Puts the board to keep working on in memory; answers whether it is to be saved now. */
+  private async chooseBoard(): Promise<boolean> {
+    const first = this.model.state;
+    const stored = await this.store.hydrate(first, this.hooks.logicalWidth());
+    // A read that failed says nothing about "current": writing the board in
+    // memory now could replace the user's last board with a blank one.
+    if (!stored && this.store.hydrateFailed) return false;
+    const fallback = this.startedFromFallback ? first : null;
+    const sameDocument = !!fallback && !!stored && fallback.documentId === stored.documentId;
+    const fallbackWins = sameDocument && Number(fallback.updatedAt) > Number(stored.updatedAt);
+    if (!stored || fallbackWins) return true;
+    // The fallback board could not be kept elsewhere: it stays in memory.
+    if (fallback && !sameDocument && (await this.store.save(fallback)) !== 'database') return true;
+    this.apply(stored, 'load');
+    return true;
   }
 
   /** The stored documents, newest first; the board in memory is saved first. */
