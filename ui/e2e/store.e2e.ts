@@ -31,9 +31,13 @@ const BREAK_DATABASE = () => {
   indexedDB.open('quillex-assets-v1', 9);
 };
 
-/** The board reloaded with a database that cannot be opened; its live layer's box measured again. */
-async function withBrokenDatabase(board: Board): Promise<Board> {
+/**
+ * The board reloaded with a database that cannot be opened (and `alsoBefore`
+ * run after that at every page start); its live layer's box measured again.
+ */
+async function withBrokenDatabase(board: Board, alsoBefore?: () => void): Promise<Board> {
   await board.context.addInitScript(BREAK_DATABASE);
+  if (alsoBefore) await board.context.addInitScript(alsoBefore);
   await reload(board.page);
   return { ...board, box: (await board.page.locator('#liveCanvas').boundingBox())! };
 }
@@ -67,13 +71,12 @@ describe('saving', () => {
 
   test('database and local storage both refused: the user is told and nothing is lost', async () => {
     const board = await session.openBoard();
-    await board.context.addInitScript(() => {
+    const { page } = board;
+    const fresh = await withBrokenDatabase(board, () => {
       Storage.prototype.setItem = () => {
         throw new DOMException('full', 'QuotaExceededError');
       };
     });
-    const { page } = board;
-    const fresh = await withBrokenDatabase(board);
     await drawStroke(fresh);
     await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '本机存储不可用');
     await toastShows(page, '无法写入本机存储，请检查浏览器隐私设置');
