@@ -26,6 +26,7 @@ function openSession(store: BoardStore) {
     endGesture: () => {},
     logicalWidth: () => 1200,
     showToast: (text) => toasts.push(text),
+    boardReady: () => {},
   }, false);
   return { model, autosave, session, toasts };
 }

@@ -131,6 +131,7 @@ export class QuillexApp {
       endGesture: () => this.input.endGesture('drop'),
       logicalWidth: () => this.viewport.logicalWidth || null,
       showToast: (text) => this.showToast(text),
+      boardReady: () => this.boardReady(),
     }, startedFromFallback);
     this.input = new PointerInput({
       canvas: this.els.liveCanvas,
@@ -188,19 +189,26 @@ export class QuillexApp {
     this.viewport.resizeCanvas();
     this.updateUI();
     if (this.overlayMode) document.documentElement.dataset.board = 'ready';
-    else void this.startUp();
+    else this.startUp();
   }
 
-  /** The start-up read; the board takes no ink until it is done. */
-  private async startUp(): Promise<void> {
-    const root = document.documentElement;
-    root.dataset.board = 'loading';
-    try {
-      await this.session.startUp();
-    } finally {
-      root.dataset.board = 'ready';
-    }
+  /** The start-up read; the board takes no ink until it has chosen the board. */
+  private startUp(): void {
+    const hint = this.els.emptyHint;
+    const invitation = [...hint.childNodes];
+    // Until the stored board is in memory the page says so instead of inviting ink.
+    const loading = document.createElement('strong');
+    loading.textContent = LOADING_TEXT;
+    hint.replaceChildren(loading);
+    document.documentElement.dataset.board = 'loading';
+    this.boardReady = () => {
+      hint.replaceChildren(...invitation);
+      document.documentElement.dataset.board = 'ready';
+    };
+    void this.session.startUp();
   }
+
+  private boardReady = (): void => {};
 
   // ---- following the board ------------------------------------------------------
 

@@ -16,6 +16,8 @@ export interface SessionHooks {
   /** The page width laid out on screen, for boards that have none yet. */
   logicalWidth(): number | null;
   showToast(text: string): void;
+  /** The board chosen at start-up is in memory: it takes ink from now on. */
+  boardReady(): void;
 }
 
 export type OpenOutcome = 'opened' | 'same' | 'missing' | 'not-saved';
@@ -54,6 +56,7 @@ export class DocumentSession {
     } finally {
       this.loaded = true;
       chosen();
+      this.hooks.boardReady();
     }
     if (save) await this.autosave.saveNow();
   }
