@@ -52,6 +52,32 @@ describe('undo and redo', () => {
   });
 });
 
+describe('the committed layer follows undo and redo', () => {
+  test('an erase and its undo and redo touch only the erased stroke\'s path; the others stay the same elements', async () => {
+    const board = await openBoard();
+    const { page, input, box } = board;
+    await threeStrokes(board);
+    // Mark every path element, so a rebuilt layer shows up as unmarked elements.
+    await page.evaluate(() => document.querySelectorAll('#committedStrokeLayer path').forEach((path, i) => {
+      (path as SVGPathElement).dataset.mark = String(i);
+    }));
+    const marks = () => page.evaluate(() => [...document.querySelectorAll<SVGPathElement>('#committedStrokeLayer path')].map((p) => p.dataset.mark ?? 'new'));
+    await page.keyboard.press('e');
+    await page.evaluate(() => window.quillexApp!.setToolSize(4, { announce: false }));
+    await input.stroke(Array.from({ length: 12 }, (_, i) => ({ x: box.x + 450, y: box.y + 300 + i * 8 })), { pointerType: 'mouse' });
+    expect(await marks()).toEqual(['0', '2']);
+    await page.keyboard.press('Control+z');
+    expect(await marks()).toEqual(['0', '1', '2']);
+    await page.keyboard.press('Control+y');
+    expect(await marks()).toEqual(['0', '2']);
+    await page.keyboard.press('Control+z');
+    await page.keyboard.press('Control+z');
+    expect(await marks()).toEqual(['0', '1']);
+    await page.keyboard.press('Control+y');
+    expect(await marks()).toEqual(['0', '1', '2']);
+  });
+});
+
 describe('eraser', () => {
   test('a sweep removes exactly the touched strokes and is one undo step', async () => {
     const board = await openBoard();

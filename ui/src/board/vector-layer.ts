@@ -1,8 +1,10 @@
-// The committed layer: one SVG path per committed stroke of the active page.
-// It follows the model's changes: new strokes append their paths, erased
-// strokes remove their own, and anything else (another page, undo, another
-// board) brings the layer in line with the page in one replacement, so the
-// layer never shows a half-built state. Nothing here changes records.
+// The committed layer: one SVG path per committed stroke of the active page,
+// in page order (later strokes over earlier ones). It follows the model's
+// changes by record identity: new strokes get their paths, strokes gone from
+// the page lose theirs, and every other path element stays where it is. A
+// stroke that comes back (undo, redo) gets its old element again, so neither
+// its geometry nor the rest of the layer is built anew. Nothing here changes
+// records.
 import { createStrokePath } from '../ink/render';
 import type { BoardChange } from '../model/board-change';
 import type { PageRecord, StrokeRecord } from '../model/records';
@@ -10,8 +12,9 @@ import type { PageRecord, StrokeRecord } from '../model/records';
 export class VectorLayer {
   /** The stroke records the layer shows, in order. */
   private shown: StrokeRecord[] = [];
-  private shownPage: PageRecord | null = null;
+  /** Each stroke's element, also while it is off the page (history may bring it back). */
   private pathsByStroke = new WeakMap<object, SVGPathElement>();
+  private readonly strokeOfPath = new WeakMap<Element, StrokeRecord>();
   /** Paths by stroke id (older boards may repeat an id: the last one wins). */
   readonly pathsById = new Map<string, SVGPathElement>();
 
@@ -26,61 +29,98 @@ export class VectorLayer {
     return this.shown.length;
   }
 
-  /** Forgets what is shown: the next sync rebuilds the layer from the page. */
+  /** Forgets every element: the next sync builds the layer afresh (path text stays cached). */
   invalidate(): void {
-    this.shownPage = null;
+    this.pathsByStroke = new WeakMap();
+    this.shown = [];
+    this.pathsById.clear();
+    this.group.replaceChildren();
   }
 
   /** Follows one change of the board. */
   follow(change: BoardChange): void {
-    if (change.type === 'edited' && change.page === this.shownPage && change.page === this.activePage()) {
-      this.remove(change.removed);
-    }
+    // An erasure on the page shown takes its elements away directly.
+    if (change.type === 'edited' && change.removed.length && change.page === this.activePage()) this.remove(change.removed);
     this.sync();
   }
 
-  /**
-   * Brings the layer in line with the active page: a page that only gained
-   * strokes at its end gets just their paths; anything else is rebuilt.
-   */
-  sync(): void {
-    const page = this.activePage();
-    const strokes = page.strokes;
-    const shown = this.shown;
-    const grewAtEnd =
-      this.shownPage === page && strokes.length >= shown.length && shown.every((s, i) => strokes[i] === s) &&
-      this.group.childElementCount === shown.length;
-    if (grewAtEnd) {
-      if (strokes.length === shown.length) return;
-      const added = document.createDocumentFragment();
-      for (let i = shown.length; i < strokes.length; i++) added.appendChild(this.pathFor(strokes[i]));
-      this.group.appendChild(added);
-    } else {
-      this.pathsById.clear();
-      const fragment = document.createDocumentFragment();
-      for (const stroke of strokes) fragment.appendChild(this.pathFor(stroke));
-      this.group.replaceChildren(fragment);
-    }
-    this.shown = strokes.slice();
-    this.shownPage = page;
-  }
-
-  /** Takes strokes off the screen by removing their own paths (found by record, not id). */
   private remove(strokes: readonly StrokeRecord[]): void {
-    if (!strokes.length) return;
-    const gone = new Set<StrokeRecord>(strokes);
+    const gone = new Set<object>(strokes);
     for (const stroke of strokes) {
       const path = this.pathsByStroke.get(stroke);
-      path?.remove();
+      if (!path?.parentNode) continue;
+      path.remove();
       if (typeof stroke.id === 'string' && this.pathsById.get(stroke.id) === path) this.pathsById.delete(stroke.id);
     }
     this.shown = this.shown.filter((stroke) => !gone.has(stroke));
   }
 
+  /** Brings the layer in line with the active page, touching only what differs. */
+  sync(): void {
+    const strokes = this.activePage().strokes;
+    if (this.onlyGrew(strokes)) this.append(strokes.slice(this.shown.length));
+    else this.reconcile(strokes);
+    this.shown = strokes.slice();
+  }
+
+  /** Whether the page holds what is shown plus strokes at its end (a pen commit). */
+  private onlyGrew(strokes: readonly StrokeRecord[]): boolean {
+    const shown = this.shown;
+    if (strokes.length < shown.length || this.group.childElementCount !== shown.length) return false;
+    for (let i = 0; i < shown.length; i++) if (strokes[i] !== shown[i]) return false;
+    return true;
+  }
+
+  private append(strokes: readonly StrokeRecord[]): void {
+    if (!strokes.length) return;
+    const added = document.createDocumentFragment();
+    for (const stroke of strokes) added.appendChild(this.pathFor(stroke));
+    this.group.appendChild(added);
+  }
+
+  /**
+   * Removes the elements of strokes no longer on the page and puts every
+   * stroke's element in page order, moving or inserting only where the
+   * order differs.
+   */
+  private reconcile(strokes: readonly StrokeRecord[]): void {
+    const group = this.group;
+    const wanted = new Set<object>(strokes);
+    for (const child of Array.from(group.children)) {
+      const stroke = this.strokeOfPath.get(child);
+      if (stroke && wanted.has(stroke)) continue;
+      child.remove();
+      if (stroke && typeof stroke.id === 'string' && this.pathsById.get(stroke.id) === child) this.pathsById.delete(stroke.id);
+    }
+    const placed = new Set<SVGPathElement>();
+    let cursor = group.firstElementChild;
+    let tail: DocumentFragment | null = null;
+    for (const stroke of strokes) {
+      let path = this.pathFor(stroke);
+      // The same record twice on a page gets a second element of its own.
+      if (placed.has(path)) path = this.newPath(stroke, false);
+      placed.add(path);
+      if (path === cursor) {
+        cursor = cursor.nextElementSibling;
+      } else if (cursor) {
+        group.insertBefore(path, cursor);
+      } else {
+        (tail ??= document.createDocumentFragment()).appendChild(path);
+      }
+      if (typeof stroke.id === 'string') this.pathsById.set(stroke.id, path);
+    }
+    if (tail) group.appendChild(tail);
+  }
+
   private pathFor(stroke: StrokeRecord): SVGPathElement {
+    return this.pathsByStroke.get(stroke) ?? this.newPath(stroke, true);
+  }
+
+  private newPath(stroke: StrokeRecord, remember: boolean): SVGPathElement {
     const path = createStrokePath(stroke, this.svg);
+    if (remember) this.pathsByStroke.set(stroke, path);
+    this.strokeOfPath.set(path, stroke);
     if (typeof stroke.id === 'string') this.pathsById.set(stroke.id, path);
-    this.pathsByStroke.set(stroke, path);
     return path;
   }
 }
