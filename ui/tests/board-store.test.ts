@@ -7,10 +7,12 @@ import { describe, expect, it } from 'vitest';
 import type { BoardState, ImportItem, ShapeRecord, StrokeRecord } from '../src/model/records';
 import { createBlankPage, createBlankState, uid } from '../src/model/records';
 import {
+  ASSET_DB,
   BOARD_STORE,
   CURRENT_KEY,
+  SUMMARY_STORE,
   documentKey,
-  listBoardStates,
+  listDocumentSummaries,
   openAssetDb,
   readBoardState,
   writeBoardRecord,
@@ -99,6 +101,15 @@ async function storedRecord(factory: IDBFactory, key: string): Promise<{ state: 
   const db = await openAssetDb(factory);
   return new Promise((resolve, reject) => {
     const request = db.transaction(BOARD_STORE, 'readonly').objectStore(BOARD_STORE).get(key);
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+async function summaryIn(factory: IDBFactory, key: string): Promise<unknown> {
+  const db = await openAssetDb(factory);
+  return new Promise((resolve, reject) => {
+    const request = db.transaction(SUMMARY_STORE, 'readonly').objectStore(SUMMARY_STORE).get(key);
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
@@ -468,7 +479,7 @@ describe('documents', () => {
       ['document:f', { state: 'broken', savedAt: 70 }],
       ['document:g', 'no record'],
     ]);
-    const entries = await listBoardStates(await openAssetDb(factory));
+    const entries = await listDocumentSummaries(await openAssetDb(factory));
     expect(entries.map((entry) => [entry.key, entry.savedAt])).toEqual([
       ['document:e', 9],
       ['document:a', 5],
@@ -480,6 +491,47 @@ describe('documents', () => {
     const summaries = await store.listDocuments();
     expect(summaries.map((doc) => doc.documentId)).toEqual(['e', 'a', 'd', 'b']);
     expect(summaries[1]).toEqual({ key: 'document:a', documentId: 'a', name: 'a', pageCount: 3, savedAt: 5 });
+  });
+
+  it('a database of the earlier version opens with its boards as they were, and lists them from summaries after that', async () => {
+    const factory = new IDBFactory();
+    const lesson = richBoard();
+    // What the earlier version left: boards and assets only, no summaries.
+    await new Promise<void>((resolve, reject) => {
+      const opening = factory.open(ASSET_DB, 2);
+      opening.onupgradeneeded = () => {
+        opening.result.createObjectStore('assets');
+        opening.result.createObjectStore(BOARD_STORE);
+      };
+      opening.onsuccess = () => {
+        const transaction = opening.result.transaction(BOARD_STORE, 'readwrite');
+        transaction.objectStore(BOARD_STORE).put({ state: lesson, savedAt: 7 }, CURRENT_KEY);
+        transaction.objectStore(BOARD_STORE).put({ state: lesson, savedAt: 7 }, documentKey(lesson.documentId));
+        transaction.oncomplete = () => {
+          opening.result.close();
+          resolve();
+        };
+        transaction.onerror = () => reject(transaction.error);
+      };
+      opening.onerror = () => reject(opening.error);
+    });
+
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    expect(await store.hydrate(createBlankState())).toEqual(lesson);
+    const listed = await store.listDocuments();
+    expect(listed).toEqual([{ key: documentKey(lesson.documentId), documentId: lesson.documentId, name: lesson.name, pageCount: 2, savedAt: 7 }]);
+    // The summary is kept now: the next listing needs no board at all.
+    expect(await summaryIn(factory, documentKey(lesson.documentId))).toEqual(listed[0]);
+
+    // A save keeps the summary in step with the board; a delete removes both.
+    lesson.name = '改过的名字';
+    const other = createBlankState('另一份');
+    await store.save(lesson);
+    await store.save(other);
+    expect(await summaryIn(factory, documentKey(lesson.documentId))).toMatchObject({ name: '改过的名字' });
+    await store.deleteDocument(lesson.documentId);
+    expect(await summaryIn(factory, documentKey(lesson.documentId))).toBeUndefined();
+    expect((await store.listDocuments()).map((doc) => doc.documentId)).toEqual([other.documentId]);
   });
 
   it('deletes a document but keeps "current" and every asset blob', async () => {

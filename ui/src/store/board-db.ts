@@ -8,11 +8,19 @@
 
 import type { BoardState } from '../model/records';
 import { uid } from '../model/records';
+import type { DocumentSummary } from './board-store-protocol';
 
 export const ASSET_DB = 'quillex-assets-v1';
-export const ASSET_DB_VERSION = 2;
+/** Version 3 added the document summaries; boards of version 2 read as before. */
+export const ASSET_DB_VERSION = 3;
 export const ASSET_STORE = 'assets';
 export const BOARD_STORE = 'boards';
+/**
+ * What the documents list shows of each document (name, pages, time), under
+ * the document's key and written in the same transaction as the document, so
+ * listing never reads whole boards.
+ */
+export const SUMMARY_STORE = 'summaries';
 /** The record of the document saved last; it decides what opens at start-up. */
 export const CURRENT_KEY = 'current';
 export const DOCUMENT_KEY_PREFIX = 'document:';
@@ -22,14 +30,6 @@ export interface StoredBoardRecord {
   /** The board as a structured copy (not JSON text). */
   state: BoardState;
   /** Time of the write; equals the board's `updatedAt` at that write. */
-  savedAt: number;
-}
-
-/** A stored document as listed for the user. */
-export interface StoredBoardEntry {
-  key: string;
-  state: BoardState;
-  /** 0 when the record carries no time. */
   savedAt: number;
 }
 
@@ -82,12 +82,22 @@ function openWith(factory: IDBFactory): Promise<IDBDatabase> {
       return;
     }
     request.onupgradeneeded = () => {
-      // No key paths: every record is put under an explicit key. Nothing is migrated.
+      // No key paths: every record is put under an explicit key. Nothing is
+      // migrated here: documents without a summary get one when first listed.
       const db = request.result;
       if (!db.objectStoreNames.contains(ASSET_STORE)) db.createObjectStore(ASSET_STORE);
       if (!db.objectStoreNames.contains(BOARD_STORE)) db.createObjectStore(BOARD_STORE);
+      if (!db.objectStoreNames.contains(SUMMARY_STORE)) db.createObjectStore(SUMMARY_STORE);
     };
-    request.onsuccess = () => resolve(request.result);
+    request.onsuccess = () => {
+      const db = request.result;
+      // A newer version of the board in another tab must be able to upgrade the database.
+      db.onversionchange = () => db.close();
+      resolve(db);
+    };
+    // An older version still open elsewhere holds the upgrade back: fail at once (the
+    // board then works from the fallback copy) rather than leave the start-up waiting.
+    request.onblocked = () => reject(new Error('IndexedDB is held open by an older version of the board'));
     request.onerror = () => reject(request.error ?? new Error('IndexedDB could not be opened'));
   });
 }
@@ -106,11 +116,21 @@ function runTransaction<T>(
   mode: IDBTransactionMode,
   body: (store: IDBObjectStore) => () => T,
 ): Promise<T> {
+  return runTransactionOver(db, [storeName], mode, (transaction) => body(transaction.objectStore(storeName)));
+}
+
+/** `runTransaction` over several stores at once. */
+function runTransactionOver<T>(
+  db: IDBDatabase,
+  storeNames: string[],
+  mode: IDBTransactionMode,
+  body: (transaction: IDBTransaction) => () => T,
+): Promise<T> {
   return new Promise((resolve, reject) => {
     let transaction: IDBTransaction;
     let result: () => T;
     try {
-      transaction = db.transaction(storeName, mode);
+      transaction = db.transaction(storeNames, mode);
     } catch (error) {
       reject(error);
       return;
@@ -125,7 +145,7 @@ function runTransaction<T>(
     transaction.onerror = () => reject(transaction.error ?? new Error('IndexedDB transaction failed'));
     transaction.onabort = () => reject(transaction.error ?? new Error('IndexedDB transaction aborted'));
     try {
-      result = body(transaction.objectStore(storeName));
+      result = body(transaction);
     } catch (error) {
       try {
         transaction.abort();
@@ -147,13 +167,15 @@ function runTransaction<T>(
 export function writeBoardRecord(db: IDBDatabase, state: BoardState, savedAt: number = Date.now()): Promise<void> {
   state.updatedAt = savedAt;
   const record: StoredBoardRecord = { state, savedAt };
-  return runTransaction(db, BOARD_STORE, 'readwrite', (store) => {
-    store.put(record, CURRENT_KEY);
-    store.put(record, documentKey(state.documentId));
+  const key = documentKey(state.documentId);
+  return runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE], 'readwrite', (transaction) => {
+    const boards = transaction.objectStore(BOARD_STORE);
+    boards.put(record, CURRENT_KEY);
+    boards.put(record, key);
+    transaction.objectStore(SUMMARY_STORE).put(summaryOf(key, record), key);
     return () => undefined;
   });
 }
-
 /** The board stored under `key` exactly as stored (not normalised), or null. */
 export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Promise<unknown> {
   return runTransaction(db, BOARD_STORE, 'readonly', (store) => {
@@ -173,33 +195,70 @@ export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Prom
 const savedAtOf = (record: Record<string, unknown>): number =>
   typeof record.savedAt === 'number' && Number.isFinite(record.savedAt) ? record.savedAt : 0;
 
-/**
- * The user's documents, newest first. Keys and values are read in one
- * transaction so they pair up. Other keys ("current") and boards without
- * pages are left out; equal times keep key order (the sort is stable).
- */
-export function listBoardStates(db: IDBDatabase): Promise<StoredBoardEntry[]> {
-  return runTransaction(db, BOARD_STORE, 'readonly', (store) => {
-    const keys = store.getAllKeys();
-    const values = store.getAll();
-    return () => {
-      const entries: StoredBoardEntry[] = [];
-      keys.result.forEach((key, index) => {
-        const record: unknown = values.result[index];
-        if (typeof key !== 'string' || !key.startsWith(DOCUMENT_KEY_PREFIX) || !isObject(record)) return;
-        const state = record.state;
-        if (!isObject(state) || !Array.isArray(state.pages) || state.pages.length === 0) return;
-        entries.push({ key, state: state as BoardState, savedAt: savedAtOf(record) });
-      });
-      return entries.sort((a, b) => b.savedAt - a.savedAt);
-    };
-  });
+/** The summary of a stored document record; null for a record that is no usable board. */
+function summaryOf(key: string, record: unknown): DocumentSummary | null {
+  if (!isObject(record)) return null;
+  const state = record.state;
+  if (!isObject(state) || !Array.isArray(state.pages) || state.pages.length === 0) return null;
+  return {
+    key,
+    documentId: key.slice(DOCUMENT_KEY_PREFIX.length),
+    name: typeof state.name === 'string' ? state.name : '',
+    pageCount: state.pages.length,
+    savedAt: savedAtOf(record),
+  };
 }
 
-/** Removes a document's record; "current" is left alone. */
+const isSummary = (value: unknown): value is DocumentSummary => isObject(value) && typeof value.key === 'string';
+
+const isDocumentKey = (key: IDBValidKey): key is string => typeof key === 'string' && key.startsWith(DOCUMENT_KEY_PREFIX);
+
+/**
+ * The user's documents, newest first, from their summaries: only the keys of
+ * the boards are read. A document stored without a summary (by an earlier
+ * version) has its record read once and its summary written. Other keys
+ * ("current") and boards without pages are left out; equal times keep key
+ * order (the sort is stable).
+ */
+export async function listDocumentSummaries(db: IDBDatabase): Promise<DocumentSummary[]> {
+  const { documents, summaries } = await runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE], 'readonly', (transaction) => {
+    const keys = transaction.objectStore(BOARD_STORE).getAllKeys();
+    const stored = transaction.objectStore(SUMMARY_STORE).getAll();
+    return () => ({
+      documents: keys.result.filter(isDocumentKey),
+      summaries: new Map((stored.result as unknown[]).filter(isSummary).map((s) => [s.key, s])),
+    });
+  });
+  const missing = documents.filter((key) => !summaries.has(key));
+  if (missing.length) {
+    const found = await runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE], 'readwrite', (transaction) => {
+      const reads = missing.map((key) => [key, transaction.objectStore(BOARD_STORE).get(key)] as const);
+      const written: DocumentSummary[] = [];
+      for (const [key, read] of reads) {
+        read.onsuccess = () => {
+          const summary = summaryOf(key, read.result);
+          if (!summary) return;
+          transaction.objectStore(SUMMARY_STORE).put(summary, key);
+          written.push(summary);
+        };
+      }
+      return () => written;
+    });
+    for (const summary of found) summaries.set(summary.key, summary);
+  }
+  const entries: DocumentSummary[] = [];
+  for (const key of documents) {
+    const summary = summaries.get(key);
+    if (summary && summary.pageCount > 0) entries.push(summary);
+  }
+  return entries.sort((a, b) => b.savedAt - a.savedAt);
+}
+
+/** Removes a document's record and summary; "current" is left alone. */
 export function deleteBoardState(db: IDBDatabase, documentId: string): Promise<void> {
-  return runTransaction(db, BOARD_STORE, 'readwrite', (store) => {
-    store.delete(documentKey(documentId));
+  return runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE], 'readwrite', (transaction) => {
+    transaction.objectStore(BOARD_STORE).delete(documentKey(documentId));
+    transaction.objectStore(SUMMARY_STORE).delete(documentKey(documentId));
     return () => undefined;
   });
 }

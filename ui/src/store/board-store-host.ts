@@ -6,11 +6,10 @@
 
 import type { BoardState } from '../model/records';
 import {
-  DOCUMENT_KEY_PREFIX,
   deleteBoardState,
   documentKey,
   getAsset,
-  listBoardStates,
+  listDocumentSummaries,
   openAssetDb,
   readBoardState,
   saveAsset,
@@ -18,7 +17,6 @@ import {
 } from './board-db';
 import type {
   BoardDelta,
-  DocumentSummary,
   ReadResult,
   StoreAnswer,
   StoreRequest,
@@ -142,7 +140,7 @@ export class BoardStoreHost {
       case 'save':
         return this.save(request.delta);
       case 'list':
-        return (await listBoardStates(await this.db())).map(summarize);
+        return listDocumentSummaries(await this.db());
       case 'delete':
         await deleteBoardState(await this.db(), request.documentId);
         return null;
@@ -207,12 +205,3 @@ export class BoardStoreHost {
 }
 
 /** What the documents list needs of a stored document, without its strokes. */
-function summarize(entry: { key: string; state: BoardState; savedAt: number }): DocumentSummary {
-  return {
-    key: entry.key,
-    documentId: entry.key.slice(DOCUMENT_KEY_PREFIX.length),
-    name: typeof entry.state.name === 'string' ? entry.state.name : '',
-    pageCount: entry.state.pages.length,
-    savedAt: entry.savedAt,
-  };
-}
