@@ -145,7 +145,7 @@ describe('a field nested too deep to be stored again is dropped, the rest of the
 
   test.each([
     ['on the board', () => storedBoard({ legacy: deep() }), (b: BoardState) => 'legacy' in b],
-    ['in mediaDevices', () => storedBoard({ mediaDevices: { cameraId: 'cam-9', microphoneId: '', spec: deep() } }), (b: BoardState) => 'spec' in b.mediaDevices],
+    ['in mediaDevices', () => storedBoard({ mediaDevices: { cameraId: 'cam-9', microphoneId: '', settings: deep() } }), (b: BoardState) => 'settings' in b.mediaDevices],
     ['on a page', () => pageTwo({ layers: deep() }), (b: BoardState) => 'layers' in b.pages[1]],
     ['on a shape', () => pageTwo({ shapes: [{ id: 'r1', type: 'rect', x: 0, y: 0, width: 9, height: 9, rotation: 0, color: '#000', size: 1, style: deep() }] }), (b: BoardState) => 'style' in b.pages[1].shapes[0]],
     ['on an import item', () => pageTwo({ imports: [{ assetId: 'a', name: 'x.png', type: 'image', x: 0, y: 0, width: 1, height: 1, exif: deep() }] }), (b: BoardState) => 'exif' in b.pages[1].imports[0]],

@@ -57,8 +57,15 @@ export class PenTool implements Tool {
       interpolationDistance: INTERPOLATION_DISTANCE,
     });
     // The undo snapshot is taken before the first sample.
-    this.edit = model.begin();
-    gesture.begin(sample);
+    const edit = model.begin();
+    try {
+      gesture.begin(sample);
+    } catch (error) {
+      // An edit left open would refuse every later one.
+      edit.cancel();
+      throw error;
+    }
+    this.edit = edit;
     this.gesture = gesture;
     this.last = sample;
     this.context.live.show(gesture.stroke as StrokeRecord);
