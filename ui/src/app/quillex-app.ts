@@ -8,6 +8,7 @@
 // began), the committed layer (board/vector-layer) and autosave (store/). A
 // new tool is a new folder in tools/ registered in `tools` below.
 import { renderBrushPreviews } from '../ink/brush-fill';
+import type { InkGesture } from '../ink/engine';
 import { BoardModel } from '../model/board-model';
 import type { BoardChange } from '../model/board-change';
 import type { BoardState, PageRecord, RawSample, StrokeRecord } from '../model/records';
@@ -87,6 +88,8 @@ export class QuillexApp {
   private readonly rail: Rail;
   private readonly eraserMenu: EraserMenu;
   private readonly monitor: InputMonitor;
+  /** The empty-page hint's own text, while the start-up read shows another. */
+  private invitation: ChildNode[] | null = null;
 
   constructor(root: Document = document) {
     const query = new URLSearchParams(root.defaultView?.location.search ?? '');
@@ -188,44 +191,43 @@ export class QuillexApp {
     this.paperView.show();
     this.viewport.resizeCanvas();
     this.updateUI();
-    if (this.overlayMode) document.documentElement.dataset.board = 'ready';
+    if (this.overlayMode) this.boardReady();
     else this.startUp();
   }
 
   /** The start-up read; the board takes no ink until it has chosen the board. */
   private startUp(): void {
     const hint = this.els.emptyHint;
-    const invitation = [...hint.childNodes];
+    this.invitation = [...hint.childNodes];
     // Until the stored board is in memory the page says so instead of inviting ink.
     const loading = document.createElement('strong');
     loading.textContent = LOADING_TEXT;
     hint.replaceChildren(loading);
     document.documentElement.dataset.board = 'loading';
-    this.boardReady = () => {
-      hint.replaceChildren(...invitation);
-      document.documentElement.dataset.board = 'ready';
-    };
     void this.session.startUp();
   }
 
-  private boardReady = (): void => {};
+  private boardReady(): void {
+    if (this.invitation) this.els.emptyHint.replaceChildren(...this.invitation);
+    this.invitation = null;
+    document.documentElement.dataset.board = 'ready';
+  }
 
   // ---- following the board ------------------------------------------------------
 
   private follow(change: BoardChange): void {
     this.recordingSceneDirty = true;
+    this.paperView.follow(change);
     if (change.type === 'replaced') {
-      if (change.cause !== 'undo' && change.cause !== 'redo') {
-        this.els.boardName.value = this.model.state.name;
-        this.paperView.show();
-        this.viewport.showFromTop();
-      } else {
-        this.paperView.show();
+      // A step through history keeps the place on the page; another board opens at its top.
+      if (change.cause === 'undo' || change.cause === 'redo') {
         this.viewport.resizeCanvas();
+      } else {
+        this.els.boardName.value = this.model.state.name;
+        this.viewport.showFromTop();
       }
       return;
     }
-    this.paperView.follow(change);
     if (change.boardFields.has('activePage')) {
       this.viewport.showFromTop();
       return;
@@ -343,6 +345,10 @@ export class QuillexApp {
     return this.pen.currentStroke;
   }
 
+  get inkGesture(): InkGesture | null {
+    return this.pen.inkGesture;
+  }
+
   get pointerId(): number | null {
     return this.input.pointerId;
   }
@@ -367,7 +373,7 @@ export class QuillexApp {
   }
 
   chooseBrush(brush: PenBrush): void {
-    this.settings.choose(this.settings.tool, brush);
+    this.settings.setBrush(brush);
     this.selectTool('pen');
   }
 

@@ -175,14 +175,13 @@ export class Viewport {
     this.updateLiveCanvasViewport();
     const scroll = this.els.canvasScroll;
     if (!scroll.clientHeight || !this.frameHeight) return;
+    if (scroll.scrollHeight - scroll.scrollTop - scroll.clientHeight > PAGE_GROWTH_DISTANCE) return;
     const page = this.model.page;
     const frameHeight = this.frameHeight;
-    // No second empty frame until something was written in the last one (of the page as shown).
-    const shown = { ...page, height: this.logicalHeight };
-    if (page.autoBlankPageAdded && !hasContentInTrailingFrame(shown, frameHeight, () => null)) return;
-    if (scroll.scrollHeight - scroll.scrollTop - scroll.clientHeight > PAGE_GROWTH_DISTANCE) return;
     // The endless page ends where a stored board would be clamped on its next load.
     if (page.height >= MAX_PAGE_HEIGHT) return;
+    // No second empty frame until something was written in the last one (of the page as shown).
+    if (page.autoBlankPageAdded && !hasContentInTrailingFrame({ ...page, height: this.logicalHeight }, frameHeight, () => null)) return;
     this.model.edit((edit) => {
       edit.setHeight(Math.min(MAX_PAGE_HEIGHT, grownPageHeight(page.height, frameHeight)));
       edit.setAutoBlankPageAdded(true);

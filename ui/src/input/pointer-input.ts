@@ -5,7 +5,7 @@
 // board) frees the pointer, so the next press always starts a new gesture.
 import type { RawSample } from '../model/records';
 import type { AbortMode, Tool } from '../tools/tool';
-import { measureSurface, onSurface, sampleOn, type PageRect } from './writing-surface';
+import { measureSurface, onSurface, sampleOn, type PageRect, type Surface } from './writing-surface';
 
 export interface PointerInputContext {
   canvas: HTMLCanvasElement;
@@ -52,7 +52,12 @@ export class PointerInput {
   }
 
   isInside(event: { clientX: number; clientY: number }): boolean {
-    return onSurface(measureSurface(this.context.canvas, this.context.boardArea), event);
+    return onSurface(this.surface(), event);
+  }
+
+  /** The surface's boxes, read once per event. */
+  private surface(): Surface {
+    return measureSurface(this.context.canvas, this.context.boardArea);
   }
 
   /** Ends the running gesture from outside; the pointer is free afterwards. */
@@ -63,7 +68,8 @@ export class PointerInput {
   }
 
   down(event: PointerEvent): void {
-    if (!this.isInside(event)) return;
+    const surface = this.surface();
+    if (!onSurface(surface, event)) return;
     // Mouse and touch draw with the primary button only; a pen draws with any.
     if (event.button > 0 && event.pointerType !== 'pen') return;
     if (this.owner !== null) {
@@ -78,7 +84,7 @@ export class PointerInput {
       this.context.refused();
       return;
     }
-    const sample = this.sampleFromEvent(event, 'down');
+    const sample = sampleOn(this.context.viewport(), surface.canvas, event, 'down');
     if (!tool.down(sample, event)) return;
     this.owner = event.pointerId;
     this.tool = tool;
@@ -94,7 +100,7 @@ export class PointerInput {
   move(event: PointerEvent): void {
     if (this.owner === null || event.pointerId !== this.owner || !this.tool) return;
     event.preventDefault();
-    const surface = measureSurface(this.context.canvas, this.context.boardArea);
+    const surface = this.surface();
     if (!onSurface(surface, event)) return;
     const view = this.context.viewport();
     const samples = coalesced(event)
@@ -111,8 +117,9 @@ export class PointerInput {
     const tool = this.tool;
     const phase = event.type === 'pointerup' ? 'up' : 'cancel';
     // A release outside the surface ends the stroke at its last inside sample.
-    const final = this.isInside(event)
-      ? this.sampleFromEvent(event, phase)
+    const surface = this.surface();
+    const final = onSurface(surface, event)
+      ? sampleOn(this.context.viewport(), surface.canvas, event, phase)
       : this.lastSample
         ? { ...this.lastSample, phase }
         : null;

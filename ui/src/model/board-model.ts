@@ -50,11 +50,6 @@ export class BoardModel {
     return this.board.pages[this.board.activePage];
   }
 
-  /** Whether an undoable edit (a gesture or a command) is under way. */
-  get editing(): boolean {
-    return this.undoableEdit !== null;
-  }
-
   subscribe(listener: ChangeListener): () => void {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);

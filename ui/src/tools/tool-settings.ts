@@ -40,11 +40,16 @@ export class ToolSettings {
 
   /** Makes `tool` active (with `brush` for the pen) and takes up its remembered size. */
   choose(tool: ToolName, brush?: PenBrush): void {
-    const brushChanged = brush !== undefined && brush !== this.penBrush;
-    if (brush !== undefined) this.penBrush = brush;
+    if (brush !== undefined) this.setBrush(brush);
     this.tool = tool;
     if (tool !== 'select') this.size = this.sizeFor(tool);
-    if (brushChanged) this.persist();
+  }
+
+  /** The pen's brush from now on; remembered across restarts. */
+  setBrush(brush: PenBrush): void {
+    if (brush === this.penBrush) return;
+    this.penBrush = brush;
+    this.persist();
   }
 
   /** Sets the active tool's size; answers the key it was remembered under. */
