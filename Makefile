@@ -84,6 +84,12 @@ bench-page: ui
 
 # History and storage on the page: pen-down with its snapshot, undo and redo,
 # the longest task during an autosave, an eraser flush, start-up from the store.
+# The lesson-size board where users run it: the desktop host under Xvfb and,
+# as an extra, headless Chromium; every figure beside the empty board's.
+.PHONY: bench-board
+bench-board: host ui
+	cd ui && npx vite-node bench/board.bench.ts
+
 .PHONY: bench-store bench-history bench-all
 bench-store: ui
 	cd ui && npx vite-node bench/store.bench.ts
@@ -92,4 +98,4 @@ bench-history: wasm
 	cd ui && npx vite-node bench/history.bench.ts
 
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store host-bench
+bench-all: bench bench-history bench-page bench-store host-bench bench-board

@@ -65,5 +65,12 @@ fi
 # A short fuzzing run over every path generator.
 if scripts/fuzz.sh 30 >build/reports/fuzz.log 2>&1; then add 1 0 "fuzz (30 s)"; else tail -30 build/reports/fuzz.log; add 0 1 "fuzz (30 s)"; fi
 
+# The names of failed tests, next to the total, where a short log still shows them.
+if [ "$failed" -ne 0 ]; then
+  sed -n '/tests FAILED:/,$p' build/reports/ctest.log 2>/dev/null | grep -E '^\s+[0-9]+ - ' || true
+  for report in build/reports/vitest.json build/reports/e2e.json; do
+    [ -f "$report" ] && node -e 'for (const f of require(process.argv[1]).testResults) for (const t of f.assertionResults) if (t.status === "failed") console.log("FAILED:", f.name.split("/ui/")[1] ?? f.name, ">", t.fullName)' "$PWD/$report"
+  done
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -97,8 +97,11 @@ export function generateStroke(options: GeneratedStrokeOptions): StrokeRecord {
   return { ...gesture.stroke, completed: true };
 }
 
-/** A page of handwriting: `count` strokes in lines across a page 1200 units wide. */
-export function generatePage(seed: number, count = 2000, samples = 120): StrokeRecord[] {
+/**
+ * A page of handwriting: `count` strokes in lines across a page 1200 units
+ * wide; with `fountainEvery` n, every n-th stroke is written with the fountain pen.
+ */
+export function generatePage(seed: number, count = 2000, samples = 120, fountainEvery = 0): StrokeRecord[] {
   const random = makeRandom(seed);
   const strokes: StrokeRecord[] = [];
   for (let i = 0; i < count; i++) {
@@ -111,6 +114,7 @@ export function generatePage(seed: number, count = 2000, samples = 120): StrokeR
         x: 40 + column * 56 + random() * 10,
         y: 60 + row * 48 + random() * 8,
         size: 2 + Math.floor(random() * 6),
+        brush: fountainEvery > 0 && i % fountainEvery === 0 ? 'fountain' : 'round',
       }),
     );
   }

@@ -10,8 +10,10 @@ import {
   ASSET_DB,
   BOARD_STORE,
   CURRENT_KEY,
+  STROKE_STORE,
   SUMMARY_STORE,
   documentKey,
+  type StoredBoardRecord,
   listDocumentSummaries,
   openAssetDb,
   readBoardState,
@@ -97,13 +99,22 @@ function boardOf(strokes: number): BoardState {
   return state;
 }
 
-async function storedRecord(factory: IDBFactory, key: string): Promise<{ state: BoardState; savedAt: number } | undefined> {
+/** The record under `key` as stored, without its strokes when they are kept in the stroke store. */
+async function rawRecord(factory: IDBFactory, key: string): Promise<StoredBoardRecord | undefined> {
   const db = await openAssetDb(factory);
   return new Promise((resolve, reject) => {
     const request = db.transaction(BOARD_STORE, 'readonly').objectStore(BOARD_STORE).get(key);
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
+}
+
+/** The board under `key` with its strokes back in their pages, and the time of its save. */
+async function storedRecord(factory: IDBFactory, key: string): Promise<{ state: BoardState; savedAt: number } | undefined> {
+  const raw = await rawRecord(factory, key);
+  if (!raw) return undefined;
+  const stored = await readBoardState(await openAssetDb(factory), key);
+  return { state: stored?.state as BoardState, savedAt: raw.savedAt };
 }
 
 async function summaryIn(factory: IDBFactory, key: string): Promise<unknown> {
@@ -133,11 +144,14 @@ async function putRaw(factory: IDBFactory, entries: [string, unknown][]): Promis
 function recordingChannel(
   factory: IDBFactory,
   tamper?: (delta: BoardDelta) => void,
-): StoreChannel & { deltas: BoardDelta[]; local: LocalChannel; breakOnNextPost: boolean } {
+): StoreChannel & { deltas: BoardDelta[]; parts: number[]; answers: StoreAnswer[]; local: LocalChannel; breakOnNextPost: boolean } {
   const local = new LocalChannel(factory);
   const deltas: BoardDelta[] = [];
   const channel = {
     deltas,
+    /** How many strokes each message carried that was sent ahead of a save. */
+    parts: [] as number[],
+    answers: [] as StoreAnswer[],
     local,
     breakOnNextPost: false,
     onanswer: null as ((answer: StoreAnswer) => void) | null,
@@ -148,6 +162,7 @@ function recordingChannel(
         queueMicrotask(() => channel.onfailure?.(new Error('worker died')));
         return;
       }
+      if (request.type === 'hold-strokes') channel.parts.push(request.strokes.length);
       if (request.type === 'save') {
         deltas.push(request.delta);
         if (tamper) {
@@ -161,7 +176,10 @@ function recordingChannel(
     },
     close: () => local.close(),
   };
-  local.onanswer = (answer) => channel.onanswer?.(answer);
+  local.onanswer = (answer) => {
+    channel.answers.push(answer);
+    channel.onanswer?.(answer);
+  };
   return channel;
 }
 
@@ -236,7 +254,9 @@ describe('saving through deltas', () => {
     const store = new BoardStore({ channel, storage: memoryStorage() });
     const board = boardOf(2000);
     expect(await store.save(board)).toBe('database');
-    expect(channel.deltas[0].strokes).toHaveLength(2000);
+    // The whole board goes in parts small enough to copy without blocking the page.
+    expect(channel.parts.reduce((sum, n) => sum + n, 0) + channel.deltas[0].strokes.length).toBe(2000);
+    expect(Math.max(...channel.parts, channel.deltas[0].strokes.length)).toBeLessThanOrEqual(64);
 
     const added = stroke();
     board.pages[0].strokes.push(added);
@@ -308,6 +328,154 @@ describe('saving through deltas', () => {
   });
 });
 
+/** Every entry of the stroke store, as [documentId, key] → stroke. */
+async function strokeEntries(factory: IDBFactory): Promise<Map<string, unknown>> {
+  const db = await openAssetDb(factory);
+  return new Promise((resolve, reject) => {
+    const store = db.transaction(STROKE_STORE, 'readonly').objectStore(STROKE_STORE);
+    const keys = store.getAllKeys();
+    const values = store.getAll();
+    values.onsuccess = () => resolve(new Map(keys.result.map((key, i) => [(key as string[]).join('/'), values.result[i]])));
+    values.onerror = () => reject(values.error);
+  });
+}
+
+/** Counts the strokes put into the stroke store from now on. */
+function countStrokePuts(db: IDBDatabase): { count: number } {
+  const counter = { count: 0 };
+  const transaction = db.transaction.bind(db);
+  db.transaction = ((names: string | string[], mode?: IDBTransactionMode) => {
+    const created = transaction(names, mode);
+    const objectStore = created.objectStore.bind(created);
+    created.objectStore = (name: string) => {
+      const store = objectStore(name);
+      if (name !== STROKE_STORE) return store;
+      const put = store.put.bind(store);
+      store.put = (value: unknown, key?: IDBValidKey) => {
+        counter.count += 1;
+        return put(value, key);
+      };
+      return store;
+    };
+    return created;
+  }) as IDBDatabase['transaction'];
+  return counter;
+}
+
+describe('strokes stored one by one', () => {
+  it('writes only the new stroke after one is added, also in the next run, and drops erased ones', async () => {
+    const factory = new IDBFactory();
+    const puts = countStrokePuts(await openAssetDb(factory));
+    const board = boardOf(300);
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    expect(await store.save(board)).toBe('database');
+    expect(puts.count).toBe(300);
+    // The record names its strokes; it does not carry them.
+    const raw = await rawRecord(factory, CURRENT_KEY);
+    expect(raw?.strokeKeys?.[0]).toHaveLength(300);
+    expect(raw?.state.pages[0]).not.toHaveProperty('strokes');
+
+    board.pages[0].strokes.push(stroke());
+    expect(await store.save(board)).toBe('database');
+    expect(puts.count).toBe(301);
+
+    // A later run reads the board and saves it after one more stroke: one more put.
+    const restarted = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    const read = (await restarted.hydrate(createBlankState()))!;
+    expect(read).toEqual(board);
+    read.pages[0].strokes.push(stroke());
+    read.pages[0].strokes.splice(0, 50);
+    expect(await restarted.save(read)).toBe('database');
+    expect(puts.count).toBe(302);
+    expect((await strokeEntries(factory)).size).toBe(252);
+    expect((await storedRecord(factory, documentKey(read.documentId)))?.state).toEqual(read);
+  });
+
+  it('hands a large board to the page in parts, none of them large', async () => {
+    const factory = new IDBFactory();
+    const board = boardOf(300);
+    board.pages.push({ ...createBlankPage(), strokes: [stroke(), stroke()] });
+    await new BoardStore({ indexedDB: factory, storage: memoryStorage() }).save(board);
+    const channel = recordingChannel(factory);
+    const store = new BoardStore({ channel, storage: memoryStorage() });
+    expect(await store.hydrate(createBlankState())).toEqual(board);
+    const parts = channel.answers.flatMap((answer) => ('part' in answer ? [answer.part.length] : []));
+    expect(parts.reduce((sum, n) => sum + n, 0)).toBe(302);
+    expect(Math.max(...parts)).toBeLessThanOrEqual(64);
+    // The read's own answer carries no stroke at all.
+    const final = channel.answers.find((answer) => 'ok' in answer && answer.ok) as { value: { state: BoardState } };
+    expect(final.value.state.pages.map((page) => page.strokes)).toEqual([300, 2]);
+  });
+
+  it('turns a board stored whole by the earlier version into strokes on its first save, reading the same', async () => {
+    const factory = new IDBFactory();
+    const lesson = richBoard();
+    await putRaw(factory, [
+      [CURRENT_KEY, { state: lesson, savedAt: 7 }],
+      [documentKey(lesson.documentId), { state: lesson, savedAt: 7 }],
+    ]);
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    const read = (await store.hydrate(createBlankState()))!;
+    expect(read).toEqual(lesson);
+    expect(await store.save(read)).toBe('database');
+    expect((await rawRecord(factory, CURRENT_KEY))?.strokeKeys).toHaveLength(2);
+    expect((await strokeEntries(factory)).size).toBe(5);
+    const again = await new BoardStore({ indexedDB: factory, storage: memoryStorage() }).hydrate(createBlankState());
+    expect(again).toEqual({ ...lesson, updatedAt: read.updatedAt });
+  });
+
+  it('keeps a board whole when another tab saved the same document in between', async () => {
+    const factory = new IDBFactory();
+    const board = boardOf(4);
+    const first = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    expect(await first.save(board)).toBe('database');
+
+    // A second tab reads the board, erases a stroke and saves.
+    const second = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    const seen = (await second.hydrate(createBlankState()))!;
+    seen.pages[0].strokes.splice(0, 1);
+    expect(await second.save(seen)).toBe('database');
+
+    // The first tab still shows that stroke and saves after a new one: its board is stored whole.
+    board.pages[0].strokes.push(stroke());
+    expect(await first.save(board)).toBe('database');
+    expect((await storedRecord(factory, CURRENT_KEY))?.state).toEqual(board);
+  });
+
+  it('reads the rest of a board whose stroke entry went missing, and tells which part is gone', async () => {
+    const factory = new IDBFactory();
+    const board = boardOf(3);
+    await new BoardStore({ indexedDB: factory, storage: memoryStorage() }).save(board);
+    const [lostKey] = [...(await strokeEntries(factory)).keys()];
+    const db = await openAssetDb(factory);
+    await new Promise<void>((resolve) => {
+      const transaction = db.transaction(STROKE_STORE, 'readwrite');
+      transaction.objectStore(STROKE_STORE).delete(lostKey.split('/'));
+      transaction.oncomplete = () => resolve();
+    });
+    const problems: string[][] = [];
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    store.onProblems = (found) => problems.push(found);
+    const read = await store.hydrate(createBlankState());
+    expect(read?.pages[0].strokes).toHaveLength(2);
+    expect(problems).toHaveLength(1);
+  });
+
+  it('deletes the strokes of a deleted document, and only its own', async () => {
+    const factory = new IDBFactory();
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    const kept = boardOf(2);
+    const deleted = boardOf(3);
+    await store.save(deleted);
+    await store.save(kept);
+    expect((await strokeEntries(factory)).size).toBe(5);
+    await store.deleteDocument(deleted.documentId);
+    const left = [...(await strokeEntries(factory)).keys()];
+    expect(left).toHaveLength(2);
+    expect(left.every((key) => key.startsWith(`${kept.documentId}/`))).toBe(true);
+  });
+});
+
 describe('one transaction for both keys', () => {
   it('leaves both keys as they were when a write fails half way', async () => {
     const factory = new IDBFactory();
@@ -318,7 +486,7 @@ describe('one transaction for both keys', () => {
     // The record clones once for "current" and fails on the second clone, for the document key.
     const next = { ...before, name: 'changed' } as BoardState;
     let clones = 0;
-    Object.defineProperty(next, 'trap', {
+    next.nested = Object.defineProperty({}, 'trap', {
       enumerable: true,
       get() {
         clones += 1;

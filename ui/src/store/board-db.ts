@@ -11,8 +11,11 @@ import { uid } from '../model/records';
 import type { DocumentSummary } from './board-store-protocol';
 
 export const ASSET_DB = 'quillex-assets-v1';
-/** Version 3 added the document summaries; boards of version 2 read as before. */
-export const ASSET_DB_VERSION = 3;
+/**
+ * Version 3 added the document summaries, version 4 the stroke store; boards
+ * written by earlier versions read as before.
+ */
+export const ASSET_DB_VERSION = 4;
 export const ASSET_STORE = 'assets';
 export const BOARD_STORE = 'boards';
 /**
@@ -21,20 +24,56 @@ export const BOARD_STORE = 'boards';
  * listing never reads whole boards.
  */
 export const SUMMARY_STORE = 'summaries';
+/**
+ * Each stroke of a board written by this version, under [documentId, stroke
+ * key]: a save after one new stroke writes that stroke and the board's small
+ * record, not every stroke again.
+ */
+export const STROKE_STORE = 'strokes';
 /** The record of the document saved last; it decides what opens at start-up. */
 export const CURRENT_KEY = 'current';
 export const DOCUMENT_KEY_PREFIX = 'document:';
 
 /** The value kept under every key of the board store. */
 export interface StoredBoardRecord {
-  /** The board as a structured copy (not JSON text). */
+  /**
+   * The board as a structured copy (not JSON text). When `strokeKeys` is
+   * present, the pages it names carry no `strokes`: those are in the stroke store.
+   */
   state: BoardState;
   /** Time of the write; equals the board's `updatedAt` at that write. */
   savedAt: number;
+  /**
+   * Per page, the keys of its strokes in the stroke store, in order; null for
+   * a page stored whole. Absent in records of earlier versions (whole boards).
+   */
+  strokeKeys?: (string[] | null)[];
+}
+
+/** A page as the store writes it: its fields without `strokes`, and the keys of its strokes. */
+export interface PageWrite {
+  fields: Record<string, unknown>;
+  /** Null: `fields` is the whole page (its `strokes` is not a list) and is stored as it is. */
+  strokeKeys: string[] | null;
+}
+
+/** One save of a board, as the stroke store keeps it. */
+export interface BoardWrite {
+  /** Every field of the board except `pages`; its `documentId` names the strokes' document. */
+  board: Record<string, unknown>;
+  pages: PageWrite[];
+  savedAt: number;
+  /** The strokes the pages name, by key; only the ones the stroke store lacks are read. */
+  strokes: ReadonlyMap<string, unknown>;
+  /** Rewrites every stroke of the document instead of only the ones it lacks. */
+  replaceAll?: boolean;
 }
 
 /** The error of a record that exists but cannot be read (too deep to copy, or no board in it). */
 export const UNREADABLE_BOARD = 'The stored board could not be read';
+
+/** A save named a stroke that neither the stroke store nor the caller holds. */
+export class MissingStrokeError extends Error {}
 
 export const documentKey = (documentId: string): string => DOCUMENT_KEY_PREFIX + documentId;
 
@@ -88,6 +127,7 @@ function openWith(factory: IDBFactory): Promise<IDBDatabase> {
       if (!db.objectStoreNames.contains(ASSET_STORE)) db.createObjectStore(ASSET_STORE);
       if (!db.objectStoreNames.contains(BOARD_STORE)) db.createObjectStore(BOARD_STORE);
       if (!db.objectStoreNames.contains(SUMMARY_STORE)) db.createObjectStore(SUMMARY_STORE);
+      if (!db.objectStoreNames.contains(STROKE_STORE)) db.createObjectStore(STROKE_STORE);
     };
     request.onsuccess = () => {
       const db = request.result;
@@ -159,37 +199,138 @@ function runTransactionOver<T>(
 
 /* --------------------------------------------------------------- boards */
 
+/** Every key of the stroke store that belongs to `documentId`. */
+const strokesOf = (documentId: string): IDBKeyRange => IDBKeyRange.bound([documentId], [documentId, []]);
+
 /**
- * Writes the board as the document saved last: one transaction puts the same
- * record under "current" and under the document's own key, so either both
- * change or neither does. The board's `updatedAt` becomes `savedAt`.
+ * Writes a board as the document saved last: one transaction reads which of
+ * the document's strokes are stored, puts the ones missing, drops the ones no
+ * page refers to any more, and puts the same small record under "current"
+ * and under the document's own key, so either all of it changes or none does.
+ * Checking the stored keys in the same transaction keeps a board whole even
+ * when another tab wrote the same document meanwhile.
  */
-export function writeBoardRecord(db: IDBDatabase, state: BoardState, savedAt: number = Date.now()): Promise<void> {
-  state.updatedAt = savedAt;
-  const record: StoredBoardRecord = { state, savedAt };
-  const key = documentKey(state.documentId);
-  return runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE], 'readwrite', (transaction) => {
+export async function writeBoard(db: IDBDatabase, write: BoardWrite): Promise<void> {
+  const documentId = String(write.board.documentId);
+  const key = documentKey(documentId);
+  const state = { ...write.board, updatedAt: write.savedAt, pages: write.pages.map((page) => page.fields) } as BoardState;
+  const record: StoredBoardRecord = { state, savedAt: write.savedAt, strokeKeys: write.pages.map((page) => page.strokeKeys) };
+  const referenced = new Set(write.pages.flatMap((page) => page.strokeKeys ?? []));
+  let failure: unknown = null;
+  const written = runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE, STROKE_STORE], 'readwrite', (transaction) => {
+    const strokes = transaction.objectStore(STROKE_STORE);
+    const writeStrokes = (stored: Set<string>) => {
+      for (const strokeKey of stored) if (!referenced.has(strokeKey)) strokes.delete([documentId, strokeKey]);
+      for (const strokeKey of referenced) {
+        if (stored.has(strokeKey)) continue;
+        if (!write.strokes.has(strokeKey)) throw new MissingStrokeError(`Stroke ${strokeKey} is not held by the store`);
+        strokes.put(write.strokes.get(strokeKey), [documentId, strokeKey]);
+      }
+    };
+    if (write.replaceAll) {
+      strokes.delete(strokesOf(documentId));
+      writeStrokes(new Set());
+    } else {
+      const keys = strokes.getAllKeys(strokesOf(documentId));
+      keys.onsuccess = () => {
+        try {
+          writeStrokes(new Set(keys.result.map((k) => String((k as IDBValidKey[])[1]))));
+        } catch (error) {
+          // A stroke that cannot be written undoes the whole save.
+          failure = error;
+          transaction.abort();
+        }
+      };
+    }
     const boards = transaction.objectStore(BOARD_STORE);
     boards.put(record, CURRENT_KEY);
     boards.put(record, key);
     transaction.objectStore(SUMMARY_STORE).put(summaryOf(key, record), key);
     return () => undefined;
   });
+  await written.catch((error: unknown) => {
+    throw failure ?? error;
+  });
 }
-/** The board stored under `key` exactly as stored (not normalised), or null. */
-export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Promise<unknown> {
-  return runTransaction(db, BOARD_STORE, 'readonly', (store) => {
-    const request = store.get(key);
+
+/**
+ * Writes a whole board in memory, every stroke of it anew. The board's
+ * `updatedAt` becomes `savedAt`.
+ */
+export function writeBoardRecord(db: IDBDatabase, state: BoardState, savedAt: number = Date.now()): Promise<void> {
+  state.updatedAt = savedAt;
+  const { pages, ...board } = state;
+  const strokes = new Map<string, unknown>();
+  const pageWrites = pages.map((page): PageWrite => {
+    const { strokes: list, ...fields } = page;
+    if (!Array.isArray(list)) return { fields: { ...page }, strokeKeys: null };
+    const keys = list.map((stroke: unknown) => {
+      const strokeKey = String(strokes.size);
+      strokes.set(strokeKey, stroke);
+      return strokeKey;
+    });
+    return { fields, strokeKeys: keys };
+  });
+  return writeBoard(db, { board, pages: pageWrites, savedAt, strokes, replaceAll: true });
+}
+
+/** A stored board: as stored, with the stroke store's keys of its strokes when it has them. */
+export interface StoredBoard {
+  /** The board as stored (not normalised), its strokes back in their pages. */
+  state: unknown;
+  /** Per page the stroke store's keys, as `state`'s strokes lie; absent for a board stored whole. */
+  strokeKeys?: (string[] | null)[];
+}
+
+/**
+ * The board stored under `key` (its strokes put back in their pages), or
+ * null. A stroke the record names but the stroke store lacks comes back as
+ * null, which reading the board reports as a damaged stroke.
+ */
+export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Promise<StoredBoard | null> {
+  return runTransactionOver(db, [BOARD_STORE, STROKE_STORE], 'readonly', (transaction) => {
+    const boards = transaction.objectStore(BOARD_STORE);
+    const request = boards.get(key);
     // A record nested too deeply for the browser to copy reads back as
     // nothing; counting the key tells that apart from a missing record.
-    const count = store.count(key);
+    const count = boards.count(key);
+    let strokes: Map<string, unknown> | null = null;
+    request.onsuccess = () => {
+      const record: unknown = request.result;
+      if (!isSplitRecord(record)) return;
+      const range = strokesOf(String(record.state.documentId));
+      const store = transaction.objectStore(STROKE_STORE);
+      const keys = store.getAllKeys(range);
+      const values = store.getAll(range);
+      values.onsuccess = () => {
+        strokes = new Map(keys.result.map((k, i) => [String((k as IDBValidKey[])[1]), values.result[i]]));
+      };
+    };
     return () => {
       const record: unknown = request.result;
-      if (isObject(record) && record.state !== undefined) return record.state;
+      if (isSplitRecord(record)) return joinStrokes(record, strokes ?? new Map());
+      if (isObject(record) && record.state !== undefined) return { state: record.state };
       if (count.result > 0) throw new Error(UNREADABLE_BOARD);
       return null;
     };
   });
+}
+
+type SplitRecord = StoredBoardRecord & { strokeKeys: (string[] | null)[] };
+
+function isSplitRecord(record: unknown): record is SplitRecord {
+  return isObject(record) && isObject(record.state) && Array.isArray(record.strokeKeys) && Array.isArray(record.state.pages);
+}
+
+/** Puts the strokes of a record written by `writeBoard` back into its pages. */
+function joinStrokes(record: SplitRecord, strokes: Map<string, unknown>): StoredBoard {
+  const { state, strokeKeys } = record;
+  const pages = state.pages.map((page: unknown, index) => {
+    const keys = strokeKeys[index];
+    if (!Array.isArray(keys) || !isObject(page)) return page;
+    return { ...page, strokes: keys.map((strokeKey) => strokes.get(strokeKey) ?? null) };
+  });
+  return { state: { ...state, pages }, strokeKeys };
 }
 
 const savedAtOf = (record: Record<string, unknown>): number =>
@@ -254,11 +395,21 @@ export async function listDocumentSummaries(db: IDBDatabase): Promise<DocumentSu
   return entries.sort((a, b) => b.savedAt - a.savedAt);
 }
 
-/** Removes a document's record and summary; "current" is left alone. */
+/**
+ * Removes a document's record, summary and strokes; "current" is left alone,
+ * and so are the strokes it still shows when it is that document.
+ */
 export function deleteBoardState(db: IDBDatabase, documentId: string): Promise<void> {
-  return runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE], 'readwrite', (transaction) => {
-    transaction.objectStore(BOARD_STORE).delete(documentKey(documentId));
+  return runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE, STROKE_STORE], 'readwrite', (transaction) => {
+    const boards = transaction.objectStore(BOARD_STORE);
+    boards.delete(documentKey(documentId));
     transaction.objectStore(SUMMARY_STORE).delete(documentKey(documentId));
+    const current = boards.get(CURRENT_KEY);
+    current.onsuccess = () => {
+      const record: unknown = current.result;
+      const shown = isSplitRecord(record) && record.state.documentId === documentId;
+      if (!shown) transaction.objectStore(STROKE_STORE).delete(strokesOf(documentId));
+    };
     return () => undefined;
   });
 }

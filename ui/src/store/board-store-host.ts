@@ -1,22 +1,25 @@
 // The store's side of the board store: it owns the database connection and a
-// copy of every stroke the page has sent, rebuilds the whole board from each
-// save's delta and writes it. It runs inside the store's worker, or on the
+// copy of every stroke the page has sent, and writes each save's delta: the
+// board's small record and only the strokes the database lacks. It runs inside the store's worker, or on the
 // page itself where no worker can be started (and in tests). Every failure
 // is answered as a message; nothing escapes as an unhandled error.
 
-import type { BoardState } from '../model/records';
+import { uid } from '../model/records';
 import {
   deleteBoardState,
   documentKey,
   getAsset,
   listDocumentSummaries,
+  MissingStrokeError,
   openAssetDb,
   readBoardState,
   saveAsset,
-  writeBoardRecord,
+  writeBoard,
+  type StoredBoard,
 } from './board-db';
 import type {
   BoardDelta,
+  FinalAnswer,
   ReadResult,
   StoreAnswer,
   StoreRequest,
@@ -26,15 +29,17 @@ import type {
 
 const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
 
-/** A save named a stroke the store does not hold; the page resends everything. */
-class LostStrokeError extends Error {}
-
 interface Job {
   request: StoreRequest;
   reply: (answer: StoreAnswer) => void;
 }
 
 type SaveRequest = Extract<StoreRequest, { type: 'save' }>;
+
+/** Stroke records per message when a board read goes to the page. */
+const STROKES_PER_PART = 64;
+
+const isRead = (job: Job): boolean => job.request?.type === 'hydrate' || job.request?.type === 'read';
 const isSave = (job: Job | undefined): job is Job & { request: SaveRequest } => job?.request?.type === 'save';
 
 /**
@@ -44,12 +49,12 @@ const isSave = (job: Job | undefined): job is Job & { request: SaveRequest } => 
 const supersedes = (next: Job | undefined, job: Job & { request: SaveRequest }): boolean =>
   isSave(next) && next.request.delta.board.documentId === job.request.delta.board.documentId;
 
-function failure(id: number, error: unknown): StoreAnswer {
+function failure(id: number, error: unknown): FinalAnswer {
   return {
     id,
     ok: false,
     error: error instanceof Error ? error.message || error.name : String(error),
-    ...(error instanceof LostStrokeError ? { lostStrokes: true } : {}),
+    ...(error instanceof MissingStrokeError ? { lostStrokes: true } : {}),
   };
 }
 
@@ -64,8 +69,12 @@ function send(job: Job, answer: StoreAnswer): void {
 export class BoardStoreHost {
   /** Every stroke the page may still refer to, by the key it was sent under. */
   private readonly strokes = new Map<string, unknown>();
-  /** Keys given to strokes read from the database; the page's own keys look different. */
+  /**
+   * Keys given to strokes of boards stored whole by earlier versions. Stored
+   * keys outlive this run, so they carry a tag of their own.
+   */
   private nextKey = 0;
+  private readonly keyTag = uid().slice(0, 8);
   /** Requests not handled yet, in arrival order. */
   private readonly inbox: Job[] = [];
   private draining = false;
@@ -100,9 +109,10 @@ export class BoardStoreHost {
         }
         continue;
       }
-      let answer: StoreAnswer;
+      let answer: FinalAnswer;
       try {
-        answer = { id: job.request.id, ok: true, value: await this.handle(job.request) };
+        const value = await this.handle(job.request);
+        answer = { id: job.request.id, ok: true, value: isRead(job) ? this.sendAhead(job, value as ReadResult | null) : value };
       } catch (error) {
         answer = failure(job.request?.id, error);
       }
@@ -113,8 +123,26 @@ export class BoardStoreHost {
     this.draining = false;
   }
 
+  /**
+   * Sends the strokes of a board just read ahead in parts, so that no single
+   * message takes long to copy on either side; answers what is left to send.
+   */
+  private sendAhead(job: Job, result: ReadResult | null): ReadResult | null {
+    if (!result || !isObject(result.state) || !Array.isArray(result.state.pages)) return result;
+    const strokes: unknown[] = [];
+    const pages = result.state.pages.map((page: unknown) => {
+      if (!isObject(page) || !Array.isArray(page.strokes)) return page;
+      strokes.push(...page.strokes);
+      return { ...page, strokes: page.strokes.length };
+    });
+    for (let at = 0; at < strokes.length; at += STROKES_PER_PART) {
+      send(job, { id: job.request.id, part: strokes.slice(at, at + STROKES_PER_PART) });
+    }
+    return { ...result, state: { ...result.state, pages }, strokesSentAhead: true };
+  }
+
   /** Superseded saves end as the write that included them ended. */
-  private settleSuperseded(answer: StoreAnswer): void {
+  private settleSuperseded(answer: FinalAnswer): void {
     for (const job of this.superseded) {
       const { id, delta } = job.request as SaveRequest;
       send(job, answer.ok ? { id, ok: true, value: { savedAt: delta.savedAt } } : { ...answer, id });
@@ -137,6 +165,9 @@ export class BoardStoreHost {
         return this.adopt(await readBoardState(await this.db()));
       case 'read':
         return this.adopt(await readBoardState(await this.db(), documentKey(request.documentId)));
+      case 'hold-strokes':
+        for (const [key, stroke] of request.strokes) this.strokes.set(key, stroke);
+        return null;
       case 'save':
         return this.save(request.delta);
       case 'list':
@@ -154,21 +185,23 @@ export class BoardStoreHost {
   }
 
   /**
-   * Keeps the strokes of a board just read, each under a new key, so that a
-   * save of that board can name them instead of sending them back. The same
-   * record appearing twice gets one key.
+   * Keeps the strokes of a board just read under their stored keys (a board
+   * stored whole gets new ones), so that a save of that board can name them
+   * instead of sending them back. The same record appearing twice gets one key.
    */
-  private adopt(state: unknown): ReadResult | null {
-    if (!isObject(state)) return null;
+  private adopt(stored: StoredBoard | null): ReadResult | null {
+    if (!stored || !isObject(stored.state)) return null;
+    const { state } = stored;
     const seen = new Map<object, string>();
     const pages = Array.isArray(state.pages) ? state.pages : [];
-    const strokeKeys: StrokeKeys = pages.map((page: unknown) => {
+    const strokeKeys: StrokeKeys = pages.map((page: unknown, pageIndex) => {
       if (!isObject(page) || !Array.isArray(page.strokes)) return null;
-      return page.strokes.map((stroke: unknown) => {
+      const storedKeys = stored.strokeKeys?.[pageIndex];
+      return page.strokes.map((stroke: unknown, index) => {
         if (!isObject(stroke)) return null;
         let key = seen.get(stroke);
         if (key === undefined) {
-          key = `w${(this.nextKey++).toString(36)}`;
+          key = storedKeys?.[index] ?? `w${this.keyTag}.${(this.nextKey++).toString(36)}`;
           seen.set(stroke, key);
           this.strokes.set(key, stroke);
         }
@@ -187,21 +220,11 @@ export class BoardStoreHost {
     for (const key of delta.release) this.strokes.delete(key);
   }
 
-  /** Merges a save's delta into the held strokes, rebuilds the board and writes it. */
+  /** Merges a save's delta into the held strokes and writes what the database lacks. */
   private async save(delta: BoardDelta): Promise<{ savedAt: number }> {
     this.merge(delta);
-    const state = { ...delta.board } as BoardState;
-    state.pages = delta.pages.map(({ fields, strokeKeys }) => {
-      if (!strokeKeys) return fields as BoardState['pages'][number];
-      const strokes = strokeKeys.map((key) => {
-        if (!this.strokes.has(key)) throw new LostStrokeError(`Stroke ${key} is not held by the store`);
-        return this.strokes.get(key);
-      });
-      return { ...fields, strokes } as BoardState['pages'][number];
-    });
-    await writeBoardRecord(await this.db(), state, delta.savedAt);
+    const pages = delta.pages.map(({ fields, strokeKeys }) => ({ fields, strokeKeys }));
+    await writeBoard(await this.db(), { board: delta.board, pages, savedAt: delta.savedAt, strokes: this.strokes });
     return { savedAt: delta.savedAt };
   }
 }
-
-/** What the documents list needs of a stored document, without its strokes. */

@@ -38,6 +38,11 @@ export interface ReadResult {
   /** Exactly as stored: the page normalises it against the board in memory. */
   state: unknown;
   strokeKeys: StrokeKeys;
+  /**
+   * The strokes came ahead in parts (answers with `part`), in page order;
+   * each page's `strokes` holds only how many of them are its own.
+   */
+  strokesSentAhead?: boolean;
 }
 
 /** One document for the documents list: only what the list shows and needs. */
@@ -55,6 +60,8 @@ export interface DocumentSummary {
 
 export type StoreRequest =
   | { id: number; type: 'hydrate' }
+  /** Stroke records of the save that follows, sent ahead in parts so no single copy blocks the page. */
+  | { id: number; type: 'hold-strokes'; strokes: [string, unknown][] }
   | { id: number; type: 'save'; delta: BoardDelta }
   | { id: number; type: 'read'; documentId: string }
   | { id: number; type: 'list' }
@@ -65,6 +72,7 @@ export type StoreRequest =
 /** What each request type answers. */
 export interface StoreValues {
   hydrate: ReadResult | null;
+  'hold-strokes': null;
   save: { savedAt: number };
   read: ReadResult | null;
   list: DocumentSummary[];
@@ -74,6 +82,8 @@ export interface StoreValues {
 }
 
 export type StoreAnswer =
+  /** Stroke records of a board being read, ahead of the read's own answer. */
+  | { id: number; part: unknown[] }
   | { id: number; ok: true; value: StoreValues[keyof StoreValues] }
   | {
       id: number;
@@ -82,6 +92,9 @@ export type StoreAnswer =
       /** The save named strokes the store does not hold: the page must send them all again. */
       lostStrokes?: boolean;
     };
+
+/** The answer that ends a request. */
+export type FinalAnswer = Exclude<StoreAnswer, { part: unknown[] }>;
 
 /** A request without its id, as the client builds it. */
 export type StoreCall = StoreRequest extends infer R ? (R extends { id: number } ? Omit<R, 'id'> : never) : never;

@@ -5,7 +5,8 @@
 //
 // Saving a board of thousands of strokes used to clone all of it on the
 // page's thread and froze the page; now each save posts only what changed
-// (see StrokeLedger) and the worker writes the whole board.
+// (see StrokeLedger), in parts when that is much, and the worker writes only
+// what the database lacks.
 
 import type { BoardState } from '../model/records';
 import { createBlankState } from '../model/records';
@@ -27,6 +28,16 @@ export type { DocumentSummary } from './board-store-protocol';
 
 /** Local-storage key of the fallback copy (JSON text of the whole board). */
 export const STORAGE_KEY = 'quillex-whiteboard-v3';
+
+/**
+ * Stroke records per message when a save sends many (a board the store has
+ * not seen): copying each part is a task of its own, short enough that the
+ * pen is never kept waiting.
+ */
+const STROKES_PER_MESSAGE = 64;
+
+/** Lets the page's other tasks (input, frames) run before the next part is copied. */
+const nextTask = () => new Promise<void>((done) => setTimeout(done, 0));
 
 /** Where a save ended up: the database, the fallback copy, or nowhere. */
 export type SaveResult = 'database' | 'fallback' | 'failed';
@@ -67,6 +78,22 @@ class ChannelLostError extends Error {}
 interface Pending {
   resolve(value: unknown): void;
   reject(error: Error): void;
+  /** Stroke records of a board being read, received ahead of the answer. */
+  parts?: unknown[][];
+}
+
+/** Puts the strokes that came ahead of a read back into the board's pages. */
+function joinParts(result: ReadResult, parts: unknown[][]): ReadResult {
+  const strokes = parts.flat();
+  let at = 0;
+  const state = result.state as { pages: unknown[] };
+  const pages = state.pages.map((page) => {
+    const count = (page as { strokes?: unknown })?.strokes;
+    if (typeof count !== 'number') return page;
+    at += count;
+    return { ...(page as object), strokes: strokes.slice(at - count, at) };
+  });
+  return { state: { ...state, pages }, strokeKeys: result.strokeKeys };
 }
 
 function defaultStorage(): FallbackStorage | null {
@@ -168,7 +195,14 @@ export class BoardStore {
     const savedAt = Date.now();
     try {
       const prepared = this.ledger.prepare(state, savedAt);
-      await this.request({ type: 'save', delta: prepared.delta }, prepared.commit);
+      const { delta } = prepared;
+      const held: Promise<unknown>[] = [];
+      while (delta.strokes.length > STROKES_PER_MESSAGE) {
+        held.push(this.request({ type: 'hold-strokes', strokes: delta.strokes.splice(0, STROKES_PER_MESSAGE) }));
+        await nextTask();
+      }
+      const saved = this.request({ type: 'save', delta }, prepared.commit);
+      await Promise.all([...held, saved]);
       state.updatedAt = savedAt;
       try {
         this.storage?.removeItem(STORAGE_KEY);
@@ -315,9 +349,14 @@ export class BoardStore {
   private settle(answer: StoreAnswer): void {
     const pending = this.pending.get(answer.id);
     if (!pending) return;
+    if ('part' in answer) {
+      (pending.parts ??= []).push(answer.part);
+      return;
+    }
     this.pending.delete(answer.id);
     if (answer.ok) {
-      pending.resolve(answer.value);
+      const value = answer.value as Partial<ReadResult> | null;
+      pending.resolve(value?.strokesSentAhead ? joinParts(value as ReadResult, pending.parts ?? []) : answer.value);
       return;
     }
     if (answer.lostStrokes) this.ledger.reset();

@@ -8,7 +8,7 @@
 // key belongs to the record object (a WeakMap), not to the stroke's id: old
 // boards may repeat ids, and a replaced record is a new object.
 
-import type { BoardState } from '../model/records';
+import { uid, type BoardState } from '../model/records';
 import type { BoardDelta, PageDelta, StrokeKeys } from './board-store-protocol';
 
 const isObject = (value: unknown): value is object => typeof value === 'object' && value !== null;
@@ -24,14 +24,16 @@ export class StrokeLedger {
   /** Keys the store holds, as far as the page knows (the store may hold more). */
   private held = new Set<string>();
   private nextKey = 0;
+  /** The database keeps strokes under these keys across runs: each run's keys carry a tag of their own. */
+  private readonly keyTag = uid().slice(0, 8);
 
-  /** The key of a stroke record, given on first sight; page keys start with "p". */
+  /** The key of a stroke record, given on first sight; page keys start with "p" and the run's tag. */
   private keyOf(stroke: unknown): string {
     if (isObject(stroke)) {
       const known = this.keys.get(stroke);
       if (known !== undefined) return known;
     }
-    const key = `p${(this.nextKey++).toString(36)}`;
+    const key = `p${this.keyTag}.${(this.nextKey++).toString(36)}`;
     // A non-record entry cannot be remembered; it is simply sent each time.
     if (isObject(stroke)) this.keys.set(stroke, key);
     return key;

@@ -1,0 +1,251 @@
+// The page side of the board benchmark. board.bench.ts loads this module into
+// the built board (in the desktop host and in headless Chromium) before the
+// page's own scripts, so it also sees the start-up. Each probe answers what
+// the user waits for, measured with performance.now() inside the page: the
+// longest task on the page's thread (long-task entries, 50 ms and more) and
+// the time until the frame that shows the result has been rendered.
+import type { QuillexApp } from '../src/app/quillex-app';
+import type { BoardState, StrokeRecord } from '../src/model/records';
+import { initInkEngine, type RawSample } from '../src/ink/engine';
+import { generatePage, generateStroke } from './stroke-generator';
+
+export { measureScroll, measureZoom } from './page-probes';
+
+declare global {
+  interface Window {
+    boardProbes?: typeof import('./board-probes');
+  }
+}
+
+/** What one operation cost the user. */
+export interface Timing {
+  /** From the start of the operation to the end of the frame that shows its result. */
+  ms: number;
+  /** Longest task on the page's thread meanwhile; 0 when none reached 50 ms. */
+  longestTask: number;
+}
+
+export interface StartUp {
+  /** From the page's start to the first frame that shows stored ink (or the ready board when it has none). */
+  visibleMs: number;
+  /** From the page's start to the frame after the board took ink. */
+  interactiveMs: number;
+  longestTask: number;
+  strokes: number;
+}
+
+// Room kept below the lowest stroke, as a page keeps free space to write in.
+const PAGE_MARGIN = 240;
+const SAVED_TEXT = '已保存到本机';
+
+function app(): QuillexApp {
+  const found = window.quillexApp;
+  if (!found) throw new Error('the board has not started');
+  return found;
+}
+
+export function framePainted(): Promise<number> {
+  return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0)));
+}
+
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+// ---- long tasks -----------------------------------------------------------------------
+
+const longTasks: { start: number; duration: number }[] = [];
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) longTasks.push({ start: entry.startTime, duration: entry.duration });
+}).observe({ type: 'longtask', buffered: true });
+
+/** The longest task that ended after `since`; long-task entries arrive a little late. */
+async function longestTaskSince(since: number): Promise<number> {
+  await sleep(60);
+  let longest = 0;
+  for (const task of longTasks) if (task.start + task.duration > since) longest = Math.max(longest, task.duration);
+  return longest;
+}
+
+/** Times `action` until its result is painted (and until its promise settles, when it gives one). */
+async function timed(action: () => unknown, settled: () => boolean | Promise<boolean> = () => true): Promise<Timing> {
+  await framePainted();
+  const start = performance.now();
+  await action();
+  while (!(await settled())) await sleep(5);
+  const end = await framePainted();
+  return { ms: end - start, longestTask: await longestTaskSince(start) };
+}
+
+// ---- start-up ---------------------------------------------------------------------------
+
+const marks = { visible: 0, ready: 0 };
+/** Set on every document before its own scripts: watches the board come up. */
+function watchStartUp(): void {
+  const paintedNow = (key: 'visible' | 'ready') => {
+    if (marks[key]) return;
+    marks[key] = -1;
+    void framePainted().then((time) => (marks[key] = time));
+  };
+  const check = () => {
+    const layer = document.getElementById('committedStrokeLayer');
+    if (layer && layer.childElementCount > 0) paintedNow('visible');
+    if (document.documentElement?.dataset.board === 'ready') paintedNow('ready');
+    if (marks.visible && marks.ready) observer.disconnect();
+  };
+  const observer = new MutationObserver(check);
+  // Runs before the page's markup is parsed: the whole document is watched.
+  observer.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-board'] });
+}
+watchStartUp();
+
+/** How this document's start went; waits until the board is ready and painted. */
+export async function startUp(): Promise<StartUp> {
+  while (marks.ready <= 0) await sleep(10);
+  const strokes = app().page.strokes.length;
+  // A board without ink shows everything once it is ready.
+  const visibleMs = strokes ? await waitForVisible() : marks.ready;
+  return { visibleMs, interactiveMs: marks.ready, longestTask: await longestTaskSince(0), strokes };
+}
+
+async function waitForVisible(): Promise<number> {
+  while (marks.visible <= 0) await sleep(10);
+  return marks.visible;
+}
+
+// ---- the board ---------------------------------------------------------------------------
+
+let middleY = 0;
+
+/**
+ * Makes the generated lesson page the board in memory (a fifth of its strokes
+ * written with the fountain pen) and draws it; answers the strokes shown.
+ */
+export async function loadBoard(seed: number, count: number, samples: number): Promise<number> {
+  await initInkEngine();
+  const strokes = generatePage(seed, count, samples, 5) as StrokeRecord[];
+  let lowest = 0;
+  let highest = Infinity;
+  for (const stroke of strokes) for (const p of stroke.points) {
+    lowest = Math.max(lowest, p.y);
+    highest = Math.min(highest, p.y);
+  }
+  middleY = count ? (highest + lowest) / 2 : 300;
+  const a = app();
+  const board: BoardState = structuredClone(a.state);
+  board.pages[board.activePage].strokes = strokes;
+  if (count) board.pages[board.activePage].height = lowest + PAGE_MARGIN;
+  a.applyBoardState(board);
+  await framePainted();
+  return a.page.strokes.length;
+}
+
+/** Whether every save asked for so far has been answered. */
+function savesSettled(): boolean {
+  const a = app();
+  return a.savesInFlight === 0 && a.saveTimer === 0 && document.getElementById('saveState')?.textContent === SAVED_TEXT;
+}
+
+/** Saves the board in memory now and times it until the store has committed it. */
+export function timeSave(): Promise<Timing> {
+  return timed(() => app().saveNow());
+}
+
+/**
+ * Adds one pen stroke as a commit does and times the save that follows it
+ * (without the autosave delay): what a save after each stroke costs.
+ */
+export async function timeSaveAfterStroke(seed: number): Promise<Timing> {
+  const a = app();
+  const stroke = generateStroke({ seed, samples: 120, x: 200 + (seed % 7) * 60, y: middleY, size: 4 });
+  a.model.edit((edit) => edit.addStrokes([stroke as StrokeRecord]));
+  return timeSave();
+}
+
+// ---- edits -------------------------------------------------------------------------------
+
+export function timeUndo(): Promise<Timing> {
+  return timed(() => app().undo());
+}
+
+export function timeRedo(): Promise<Timing> {
+  return timed(() => app().redo());
+}
+
+export function timeClear(): Promise<Timing> {
+  return timed(() => app().clearPage());
+}
+
+/**
+ * One fast eraser sweep across a row of handwriting in the middle of the
+ * page, as a pen sends it: a frame's batch of samples, then the release.
+ */
+export function timeEraserSweep(offsetY: number): Promise<Timing> {
+  const a = app();
+  const width = a.logicalWidth;
+  const samples: RawSample[] = Array.from({ length: 48 }, (_, i) => ({
+    x: width * (0.1 + (0.8 * i) / 47),
+    y: middleY + offsetY + Math.sin(i / 3) * 6,
+    pressure: 0.5,
+    tiltX: 0,
+    tiltY: 0,
+    pointerType: 'pen',
+    time: 1000 + i * (1000 / 240),
+  }));
+  a.selectTool('eraser');
+  return timed(async () => {
+    const [first, ...rest] = samples;
+    a.eraser.down(first);
+    for (let i = 0; i < rest.length; i += 8) {
+      a.eraser.move(rest.slice(i, i + 8));
+      await new Promise((done) => requestAnimationFrame(done));
+    }
+    a.eraser.up(null);
+  });
+}
+
+// ---- documents ---------------------------------------------------------------------------
+
+function click(id: string): void {
+  const element = document.getElementById(id);
+  if (!element) throw new Error(`no #${id}`);
+  element.click();
+}
+
+/** Opens the documents dialog and times it until the list shows its documents. */
+export function timeDocumentsList(): Promise<Timing> {
+  return timed(
+    () => click('documentsBtn'),
+    () => document.querySelectorAll('#documentsList .document-row').length > 0,
+  );
+}
+
+/** "新建" in the open documents dialog, until the blank board is shown and saved. */
+export function timeNewDocument(): Promise<Timing> {
+  const before = app().state.documentId;
+  return timed(
+    () => click('newDocumentBtn'),
+    () => app().state.documentId !== before && !(document.getElementById('documentsDialog') as HTMLDialogElement).open,
+  );
+}
+
+/** Opens the first document of the list that is not the current one, until it is shown. */
+export function timeOpenDocument(): Promise<Timing> {
+  const a = app();
+  const before = a.state.documentId;
+  const row = document.querySelector<HTMLButtonElement>('#documentsList .document-row:not(.active) .document-open');
+  if (!row) throw new Error('the list holds no other document');
+  return timed(
+    () => row.click(),
+    () => a.state.documentId !== before && a.session.ready,
+  );
+}
+
+export function closeDocuments(): void {
+  const dialog = document.getElementById('documentsDialog') as HTMLDialogElement;
+  if (dialog.open) dialog.close();
+}
+
+export function strokeCount(): number {
+  return app().page.strokes.length;
+}
+
+export { savesSettled };

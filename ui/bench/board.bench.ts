@@ -1,0 +1,231 @@
+// What a user of a lesson-size board waits for, where users run it: the real
+// desktop host under Xvfb (driven through its DevTools port), and the same
+// built page in headless Chromium as an extra. Each figure is also taken on
+// an empty board in the same run and printed as a ratio to it, because Xvfb
+// caps the host's frame rate. Prints figures; nothing passes or fails on them.
+//
+// Run from the repository root: make bench-board (builds the host first).
+// QUILLEX_BENCH_SIZES=0,2000 chooses the boards; QUILLEX_BENCH_TARGETS=host
+// or =chromium one target.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launchChromium, serveBuiltPage } from '../e2e/browser';
+import { hostBinaryExists, startDisplay, startHost, waitForBoard, type VirtualDisplay } from '../e2e/host-session';
+import { bundleProbes, quantile } from './bench-kit';
+import type { StartUp, Timing } from './board-probes';
+import type { FrameRun } from './page-probes';
+
+const SEED = 7;
+const SAMPLES = 120;
+const SIZES = (process.env.QUILLEX_BENCH_SIZES ?? '0,2000,5000').split(',').map(Number);
+const TARGETS = (process.env.QUILLEX_BENCH_TARGETS ?? 'host,chromium').split(',');
+const RUNS = 5;
+const START_RUNS = 3;
+
+/** A page of the board, in the host or in Chromium, spoken to over the DevTools protocol. */
+interface BoardTarget {
+  evaluate<T>(expression: string): Promise<T>;
+  /** Reloads the page and waits until its board is ready. */
+  reload(): Promise<void>;
+  close(): Promise<void>;
+}
+
+/** figures[measure][size] = values. */
+type Figures = Map<string, Map<number, number[]>>;
+
+function record(figures: Figures, measure: string, size: number, values: number[]): void {
+  if (!figures.has(measure)) figures.set(measure, new Map());
+  const bySize = figures.get(measure)!;
+  bySize.set(size, [...(bySize.get(size) ?? []), ...values]);
+}
+
+const probe = <T>(target: BoardTarget, call: string) => target.evaluate<T>(`window.boardProbes.${call}`);
+
+async function repeat(runs: number, run: (i: number) => Promise<Timing>): Promise<Timing[]> {
+  const timings: Timing[] = [];
+  for (let i = 0; i < runs; i++) timings.push(await run(i));
+  return timings;
+}
+
+function keep(figures: Figures, measure: string, size: number, timings: Timing[]): void {
+  record(figures, `${measure}: until painted (ms)`, size, timings.map((t) => t.ms));
+  record(figures, `${measure}: longest task (ms)`, size, timings.map((t) => t.longestTask));
+}
+
+function keepFrames(figures: Figures, measure: string, size: number, run: FrameRun): void {
+  record(figures, `${measure}: frame interval median (ms)`, size, [quantile(run.intervals, 0.5)]);
+  record(figures, `${measure}: frame interval p95 (ms)`, size, [quantile(run.intervals, 0.95)]);
+}
+
+/** Every measurement on one board of `size` strokes, in the order a lesson would meet them. */
+async function measureBoard(target: BoardTarget, size: number, figures: Figures): Promise<void> {
+  const shown = await probe<number>(target, `loadBoard(${SEED}, ${size}, ${SAMPLES})`);
+  console.log(`  board of ${shown} strokes in memory`);
+  // The board was never stored: this save writes all of it.
+  keep(figures, 'first save of the whole board', size, [await probe<Timing>(target, 'timeSave()')]);
+  keep(figures, 'save after one new stroke', size, await repeat(RUNS, (i) => probe(target, `timeSaveAfterStroke(${i + 1})`)));
+  keep(figures, 'undo', size, await repeat(RUNS, () => probe(target, 'timeUndo()')));
+  keep(figures, 'redo', size, await repeat(RUNS, () => probe(target, 'timeRedo()')));
+  const sweeps: Timing[] = [];
+  for (let i = 0; i < RUNS; i++) {
+    sweeps.push(await probe<Timing>(target, `timeEraserSweep(${(i - 2) * 40})`));
+    await probe(target, 'timeUndo()');
+  }
+  keep(figures, 'eraser sweep', size, sweeps);
+  await target.evaluate(`window.quillexApp.selectTool('pen')`);
+  const clears: Timing[] = [];
+  for (let i = 0; i < 3; i++) {
+    clears.push(await probe<Timing>(target, 'timeClear()'));
+    await probe(target, 'timeUndo()');
+  }
+  keep(figures, 'clear page', size, clears);
+  await probe(target, 'timeSave()');
+  keepFrames(figures, 'scroll', size, await probe<FrameRun>(target, 'measureScroll(3000)'));
+  keepFrames(figures, 'zoom steps', size, await probe<FrameRun>(target, 'measureZoom(2000, 300)'));
+
+  // Start-up with this board stored as the current one.
+  const starts: StartUp[] = [];
+  for (let i = 0; i < START_RUNS; i++) {
+    await target.reload();
+    starts.push(await probe<StartUp>(target, 'startUp()'));
+  }
+  record(figures, 'start-up: visible part painted (ms after the page started)', size, starts.map((s) => s.visibleMs));
+  record(figures, 'start-up: interactive and painted (ms after the page started)', size, starts.map((s) => s.interactiveMs));
+  record(figures, 'start-up: longest task (ms)', size, starts.map((s) => s.longestTask));
+  console.log(`  after reload the board holds ${starts[0].strokes} strokes`);
+
+  // The documents dialog: the list, "新建" and opening this board again from the blank one.
+  const lists: Timing[] = [];
+  const opens: Timing[] = [];
+  const news: Timing[] = [];
+  for (let i = 0; i < 3; i++) {
+    lists.push(await probe<Timing>(target, 'timeDocumentsList()'));
+    news.push(await probe<Timing>(target, 'timeNewDocument()'));
+    await probe(target, 'timeDocumentsList()');
+    opens.push(await probe<Timing>(target, 'timeOpenDocument()'));
+    await probe(target, 'closeDocuments()');
+  }
+  keep(figures, 'documents list', size, lists);
+  keep(figures, '"新建"', size, news);
+  keep(figures, 'opening the document', size, opens);
+  console.log(`  after opening it again the board holds ${await probe<number>(target, 'strokeCount()')} strokes`);
+}
+
+function print(title: string, figures: Figures): void {
+  const sizes = SIZES.filter((size) => [...figures.values()].some((bySize) => bySize.has(size)));
+  console.log(`\n${title}: medians (p95 where more than three runs), and the ratio to the empty board`);
+  const header = ['measure', ...sizes.map((size) => (size ? `${size} strokes` : 'empty board'))];
+  const rows = [...figures].map(([measure, bySize]) => {
+    const empty = bySize.get(0);
+    const base = empty ? quantile(empty, 0.5) : NaN;
+    return [
+      measure,
+      ...sizes.map((size) => {
+        const values = bySize.get(size);
+        if (!values) return '–';
+        const med = quantile(values, 0.5);
+        let cell = med.toFixed(1);
+        if (values.length > 3) cell += ` (p95 ${quantile(values, 0.95).toFixed(1)})`;
+        if (size && base > 0) cell += ` ×${(med / base).toFixed(2)}`;
+        return cell;
+      }),
+    ];
+  });
+  const widths = header.map((_, i) => Math.max(...[header, ...rows].map((row) => row[i].length)));
+  for (const row of [header, ...rows]) console.log(row.map((cell, i) => cell.padEnd(widths[i])).join('  '));
+}
+
+async function hostTarget(display: VirtualDisplay, probes: string): Promise<BoardTarget> {
+  const profileDir = mkdtempSync(join(tmpdir(), 'quillex-board-bench-'));
+  const host = await startHost({ display: display.display, profileDir });
+  const page = await host.page();
+  await page.send('Page.enable');
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: probes });
+  await waitForBoard(page);
+  // The document that came up before the script was added has no probes yet.
+  await page.evaluate(`(location.reload(), 0)`).catch(() => undefined);
+  const waitReady = () =>
+    page.waitFor(`window.boardProbes && document.documentElement.dataset.board === 'ready'`, 60_000);
+  await new Promise((done) => setTimeout(done, 500));
+  await waitReady();
+  return {
+    evaluate: (expression) => page.evaluate(expression),
+    async reload() {
+      await page.send('Page.reload', {});
+      await new Promise((done) => setTimeout(done, 200));
+      await waitReady();
+    },
+    async close() {
+      await host.stop();
+      rmSync(profileDir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function chromiumTarget(url: string, probes: string): Promise<BoardTarget & { browserClose(): Promise<void> }> {
+  const browser = await launchChromium();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript({ content: probes });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  const ready = () => page.waitForFunction(() => document.documentElement.dataset.board === 'ready', undefined, { timeout: 60_000 });
+  await page.goto(url);
+  await ready();
+  return {
+    evaluate: (expression) => page.evaluate(expression),
+    async reload() {
+      await page.reload();
+      await ready();
+    },
+    close: () => context.close(),
+    browserClose: () => browser.close(),
+  };
+}
+
+async function main(): Promise<void> {
+  // Init scripts may run wrapped in a function: the probes are put on the window explicitly.
+  const probes = `${await bundleProbes('board-probes.ts', 'boardProbes')};window.boardProbes = boardProbes;`;
+  if (TARGETS.includes('host')) {
+    if (!hostBinaryExists()) console.log('host skipped: the host is not built (make host)');
+    else {
+      const display = await startDisplay();
+      const figures: Figures = new Map();
+      try {
+        for (const size of SIZES) {
+          console.log(`host, ${size} strokes`);
+          const target = await hostTarget(display, probes);
+          try {
+            await measureBoard(target, size, figures);
+          } finally {
+            await target.close();
+          }
+        }
+      } finally {
+        await display.stop();
+      }
+      print('desktop host under Xvfb', figures);
+    }
+  }
+  if (TARGETS.includes('chromium')) {
+    const server = await serveBuiltPage();
+    const figures: Figures = new Map();
+    try {
+      for (const size of SIZES) {
+        console.log(`headless Chromium, ${size} strokes`);
+        const target = await chromiumTarget(server.url, probes);
+        try {
+          await measureBoard(target, size, figures);
+        } finally {
+          await target.close();
+          await target.browserClose();
+        }
+      }
+    } finally {
+      await server.close();
+    }
+    print('headless Chromium', figures);
+  }
+}
+
+await main();
