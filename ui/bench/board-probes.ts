@@ -176,9 +176,10 @@ export function timeClear(): Promise<Timing> {
 
 /**
  * One fast eraser sweep across a row of handwriting in the middle of the
- * page, as a pen sends it: a frame's batch of samples, then the release.
+ * page, as a pen sends it: a batch of samples per frame, then the release.
+ * Answers the slowest frame from its batch to the painted removal.
  */
-export function timeEraserSweep(offsetY: number): Promise<Timing> {
+export async function timeEraserSweep(offsetY: number): Promise<Timing> {
   const a = app();
   const width = a.logicalWidth;
   const samples: RawSample[] = Array.from({ length: 48 }, (_, i) => ({
@@ -191,15 +192,28 @@ export function timeEraserSweep(offsetY: number): Promise<Timing> {
     time: 1000 + i * (1000 / 240),
   }));
   a.selectTool('eraser');
-  return timed(async () => {
-    const [first, ...rest] = samples;
-    a.eraser.down(first);
-    for (let i = 0; i < rest.length; i += 8) {
-      a.eraser.move(rest.slice(i, i + 8));
-      await new Promise((done) => requestAnimationFrame(done));
-    }
-    a.eraser.up(null);
-  });
+  await framePainted();
+  const start = performance.now();
+  let slowest = 0;
+  const [first, ...rest] = samples;
+  a.eraser.down(first);
+  for (let i = 0; i < rest.length; i += 8) {
+    const batchStart = performance.now();
+    a.eraser.move(rest.slice(i, i + 8));
+    slowest = Math.max(slowest, (await framePainted()) - batchStart);
+  }
+  const releaseStart = performance.now();
+  a.eraser.up(null);
+  slowest = Math.max(slowest, (await framePainted()) - releaseStart);
+  return { ms: slowest, longestTask: await longestTaskSince(start) };
+}
+
+/** Leaves the first `count` strokes of the page, as if the rest had never been written. */
+export async function trimTo(count: number): Promise<void> {
+  const a = app();
+  const extra = a.page.strokes.slice(count);
+  if (extra.length) a.model.edit((edit) => edit.removeStrokes(extra), { undoable: false });
+  await a.saveNow();
 }
 
 // ---- documents ---------------------------------------------------------------------------

@@ -72,7 +72,7 @@ async function measureBoard(target: BoardTarget, size: number, figures: Figures)
     sweeps.push(await probe<Timing>(target, `timeEraserSweep(${(i - 2) * 40})`));
     await probe(target, 'timeUndo()');
   }
-  keep(figures, 'eraser sweep', size, sweeps);
+  keep(figures, 'eraser sweep (slowest frame)', size, sweeps);
   await target.evaluate(`window.quillexApp.selectTool('pen')`);
   const clears: Timing[] = [];
   for (let i = 0; i < 3; i++) {
@@ -84,7 +84,8 @@ async function measureBoard(target: BoardTarget, size: number, figures: Figures)
   keepFrames(figures, 'scroll', size, await probe<FrameRun>(target, 'measureScroll(3000)'));
   keepFrames(figures, 'zoom steps', size, await probe<FrameRun>(target, 'measureZoom(2000, 300)'));
 
-  // Start-up with this board stored as the current one.
+  // Start-up with this board, as generated, stored as the current one.
+  await probe(target, `trimTo(${size})`);
   const starts: StartUp[] = [];
   for (let i = 0; i < START_RUNS; i++) {
     await target.reload();

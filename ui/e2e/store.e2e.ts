@@ -57,6 +57,47 @@ describe('saving', () => {
     expect(await app(page, 'app.history.undoStack.length')).toBe(0);
   });
 
+  test('each stroke is stored once beside a small record; erasing drops it, and the board reads back the same', async () => {
+    const board = await session.openBoard();
+    const { page } = board;
+    for (let row = 0; row < 3; row++) await drawStroke(board, row);
+    await page.waitForFunction(() => document.getElementById('saveState')!.textContent === '已保存到本机');
+    const documentId = await app<string>(page, 'app.state.documentId');
+    // The stroke store's entries of this document, through a real key range.
+    const storedStrokes = () =>
+      page.evaluate(
+        (documentId) =>
+          new Promise<number>((resolve, reject) => {
+            const opening = indexedDB.open('quillex-assets-v1');
+            opening.onerror = () => reject(opening.error);
+            opening.onsuccess = () => {
+              const range = IDBKeyRange.bound([documentId], [documentId, []]);
+              const count = opening.result.transaction('strokes').objectStore('strokes').count(range);
+              count.onsuccess = () => resolve(count.result);
+              count.onerror = () => reject(count.error);
+            };
+          }),
+        documentId,
+      );
+    expect(await storedStrokes()).toBe(3);
+    const before = await strokes(page);
+
+    await reload(page);
+    expect(await strokes(page)).toEqual(before);
+    await drawStroke(board, 3);
+    await page.evaluate(() => window.quillexApp!.saveNow());
+    expect(await storedStrokes()).toBe(4);
+    await page.evaluate(() => {
+      const app = window.quillexApp!;
+      app.model.edit((edit) => edit.removeStrokes([app.page.strokes[0]]));
+      return app.saveNow();
+    });
+    expect(await storedStrokes()).toBe(3);
+    const after = await strokes(page);
+    await reload(page);
+    expect(await strokes(page)).toEqual(after);
+  });
+
   test('a database that cannot be opened: the fallback key takes the board', async () => {
     const board = await session.openBoard();
     const { page } = board;

@@ -55,8 +55,9 @@ describe('a damaged local copy', () => {
               const read = opening.result.transaction('boards').objectStore('boards').get('current');
               read.onerror = () => reject(read.error);
               read.onsuccess = () => {
-                const state = read.result.state;
-                resolve({ documentId: state.documentId, strokes: state.pages[0].strokes.length, legacy: 'legacy' in state });
+                const { state, strokeKeys } = read.result;
+                // The record names its strokes; they are kept one by one beside it.
+                resolve({ documentId: state.documentId, strokes: strokeKeys[0].length, legacy: 'legacy' in state });
               };
             };
           }),
