@@ -23,6 +23,7 @@ import { LocalChannel } from '../src/store/board-store-channels';
 import type { BoardDelta, StoreAnswer, StoreChannel, StoreRequest } from '../src/store/board-store-protocol';
 import type { FallbackStorage } from '../src/store/board-store';
 import { BoardStore, STORAGE_KEY } from '../src/store/board-store';
+import { unpackStroke } from '../src/store/stroke-codec';
 
 /* --------------------------------------------------------------- helpers */
 
@@ -114,7 +115,9 @@ async function storedRecord(factory: IDBFactory, key: string): Promise<{ state: 
   const raw = await rawRecord(factory, key);
   if (!raw) return undefined;
   const stored = await readBoardState(await openAssetDb(factory), key);
-  return { state: stored?.state as BoardState, savedAt: raw.savedAt };
+  const state = stored?.state as BoardState;
+  const pages = state.pages.map((page) => (Array.isArray(page.strokes) ? { ...page, strokes: page.strokes.map(unpackStroke) } : page));
+  return { state: { ...state, pages } as BoardState, savedAt: raw.savedAt };
 }
 
 async function summaryIn(factory: IDBFactory, key: string): Promise<unknown> {

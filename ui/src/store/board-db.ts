@@ -9,6 +9,7 @@
 import type { BoardState } from '../model/records';
 import { uid } from '../model/records';
 import type { DocumentSummary } from './board-store-protocol';
+import { packStroke } from './stroke-codec';
 
 export const ASSET_DB = 'quillex-assets-v1';
 /**
@@ -224,7 +225,7 @@ export async function writeBoard(db: IDBDatabase, write: BoardWrite): Promise<vo
       for (const strokeKey of referenced) {
         if (stored.has(strokeKey)) continue;
         if (!write.strokes.has(strokeKey)) throw new MissingStrokeError(`Stroke ${strokeKey} is not held by the store`);
-        strokes.put(write.strokes.get(strokeKey), [documentId, strokeKey]);
+        strokes.put(packStroke(write.strokes.get(strokeKey)), [documentId, strokeKey]);
       }
     };
     if (write.replaceAll) {
@@ -276,7 +277,10 @@ export function writeBoardRecord(db: IDBDatabase, state: BoardState, savedAt: nu
 
 /** A stored board: as stored, with the stroke store's keys of its strokes when it has them. */
 export interface StoredBoard {
-  /** The board as stored (not normalised), its strokes back in their pages. */
+  /**
+   * The board as stored (not normalised), its strokes back in their pages in
+   * their stored form (`unpackStroke` gives the records).
+   */
   state: unknown;
   /** Per page the stroke store's keys, as `state`'s strokes lie; absent for a board stored whole. */
   strokeKeys?: (string[] | null)[];

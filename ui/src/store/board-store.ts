@@ -22,6 +22,7 @@ import type {
   StoreValues,
 } from './board-store-protocol';
 import { StrokeLedger } from './stroke-ledger';
+import { unpackStroke } from './stroke-codec';
 import { UNREADABLE_BOARD } from './board-db';
 
 export type { DocumentSummary } from './board-store-protocol';
@@ -350,7 +351,8 @@ export class BoardStore {
     const pending = this.pending.get(answer.id);
     if (!pending) return;
     if ('part' in answer) {
-      (pending.parts ??= []).push(answer.part);
+      // Each part arrives as a task of its own: its strokes are unpacked there, not all at once.
+      (pending.parts ??= []).push(answer.part.map(unpackStroke));
       return;
     }
     this.pending.delete(answer.id);

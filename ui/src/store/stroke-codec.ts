@@ -1,0 +1,137 @@
+// The stored form of a stroke record. A record holds a few hundred samples as
+// small objects ({x, y, pressure, time, …}); copying that many objects in and
+// out of the database and between the store's worker and the page is what
+// made large boards slow to open. Stored, each list of samples becomes one
+// Float64Array, column by column: numbers as they are, texts and flags as
+// indexes into the list's few distinct values, and for a field only some
+// samples have, whether each one has it. Unpacking gives back a record equal
+// to the one packed, field order and every number (-0 and NaN too) included;
+// a list that cannot be given back exactly so is stored as it is.
+
+/** Marks a packed record; no record of the board carries this field. */
+const PACKED = 'quillexPackedStroke';
+
+interface PackedList {
+  /** The samples' field names, in their order. */
+  keys: string[];
+  /** Per field: null for numbers, else the distinct values its column indexes. */
+  choices: (unknown[] | null)[];
+  /** Per field: whether some samples lack it (its column is then NaN for those). */
+  optional: boolean[];
+  length: number;
+  /** One column of `length` values per field, one after another. */
+  numbers: Float64Array;
+}
+
+interface PackedStroke {
+  [PACKED]: 1;
+  /** The record's own field names in order; packed lists are found in `lists`. */
+  order: string[];
+  fields: Record<string, unknown>;
+  lists: Record<string, PackedList>;
+}
+
+const isPlainObject = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value) && Object.getPrototypeOf(value) === Object.prototype;
+
+/** Values kept as an index into the list's distinct values (compared with ===, so never numbers). */
+const isChoice = (value: unknown): boolean => value === null || ['string', 'boolean', 'undefined'].includes(typeof value);
+
+/** The field names of all samples in one order that each sample's own order follows; null when there is none. */
+function fieldOrder(list: Record<string, unknown>[]): string[] | null {
+  const keys: string[] = [];
+  const known = new Set<string>();
+  for (const sample of list) {
+    let at = -1;
+    for (const key of Object.keys(sample)) {
+      if (!known.has(key)) {
+        known.add(key);
+        keys.push(key);
+      }
+      const position = keys.indexOf(key);
+      if (position < at) return null;
+      at = position;
+    }
+  }
+  // Setting such a field on a new object would change its prototype instead.
+  return known.has('__proto__') ? null : keys;
+}
+
+/** The list packed, or null when it cannot be given back exactly. */
+function packList(list: unknown[]): PackedList | null {
+  if (!list.length || !list.every(isPlainObject)) return null;
+  const samples = list as Record<string, unknown>[];
+  const keys = fieldOrder(samples);
+  if (!keys) return null;
+  const length = samples.length;
+  const numbers = new Float64Array(keys.length * length);
+  const choices: (unknown[] | null)[] = [];
+  const optional: boolean[] = [];
+  for (let k = 0; k < keys.length; k++) {
+    const key = keys[k];
+    const present = samples.filter((sample) => key in sample);
+    const numeric = present.every((sample) => typeof sample[key] === 'number');
+    if (!numeric && !present.every((sample) => isChoice(sample[key]))) return null;
+    // A missing number is stored as NaN, so a stored NaN in a field some samples lack could not be told apart.
+    if (numeric && present.length < length && present.some((sample) => Number.isNaN(sample[key]))) return null;
+    const values: unknown[] = [];
+    const column = k * length;
+    samples.forEach((sample, i) => {
+      if (!(key in sample)) numbers[column + i] = NaN;
+      else if (numeric) numbers[column + i] = sample[key] as number;
+      else {
+        let index = values.indexOf(sample[key]);
+        if (index < 0) index = values.push(sample[key]) - 1;
+        numbers[column + i] = index;
+      }
+    });
+    choices.push(numeric ? null : values);
+    optional.push(present.length < length);
+  }
+  return { keys, choices, optional, length, numbers };
+}
+
+function unpackList(packed: PackedList): Record<string, unknown>[] {
+  const { keys, choices, optional, length, numbers } = packed;
+  const samples: Record<string, unknown>[] = new Array(length);
+  for (let i = 0; i < length; i++) {
+    const sample: Record<string, unknown> = {};
+    for (let k = 0; k < keys.length; k++) {
+      const value = numbers[k * length + i];
+      if (optional[k] && Number.isNaN(value)) continue;
+      const values = choices[k];
+      sample[keys[k]] = values ? values[value] : value;
+    }
+    samples[i] = sample;
+  }
+  return samples;
+}
+
+/** The form in which a stroke record is stored: packed where that gives it back exactly, else itself. */
+export function packStroke(stroke: unknown): unknown {
+  if (!isPlainObject(stroke) || PACKED in stroke || Object.keys(stroke).includes('__proto__')) return stroke;
+  const fields: Record<string, unknown> = {};
+  const lists: Record<string, PackedList> = {};
+  for (const [key, value] of Object.entries(stroke)) {
+    const packed = Array.isArray(value) ? packList(value) : null;
+    if (packed) lists[key] = packed;
+    else fields[key] = value;
+  }
+  if (!Object.keys(lists).length) return stroke;
+  return { [PACKED]: 1, order: Object.keys(stroke), fields, lists } satisfies PackedStroke;
+}
+
+function isPacked(value: unknown): value is PackedStroke {
+  return isPlainObject(value) && value[PACKED] === 1 && Array.isArray(value.order);
+}
+
+/** The stroke record a stored value holds. */
+export function unpackStroke(stored: unknown): unknown {
+  if (!isPacked(stored)) return stored;
+  const stroke: Record<string, unknown> = {};
+  for (const key of stored.order) {
+    const list = stored.lists[key];
+    stroke[key] = list ? unpackList(list) : stored.fields[key];
+  }
+  return stroke;
+}
