@@ -1,5 +1,8 @@
-// The live stroke path: the stroke in progress in its in-progress form,
-// redrawn at most once per frame however many samples arrive.
+// The live path: the stroke in progress, redrawn at most once per frame
+// however many samples arrive. It is drawn as if the pen lifted at its latest
+// sample, so the ink reaches the nib instead of trailing behind it; the
+// stroke record never sees that release.
+import { releaseAt, type RawSample } from '../ink/engine';
 import { applyStrokePath } from '../ink/render';
 import type { StrokeRecord } from '../model/records';
 
@@ -44,6 +47,13 @@ export class LiveStroke {
       this.path.removeAttribute('fill');
       return;
     }
-    applyStrokePath(this.path, this.stroke, false);
+    applyStrokePath(this.path, this.stroke, false, this.drawnAfter(this.stroke));
+  }
+
+  /** The samples drawn after the stroke's own: the release at its end. */
+  private drawnAfter(stroke: StrokeRecord): RawSample[] {
+    const raw = Array.isArray(stroke.rawPoints) ? stroke.rawPoints : [];
+    const end = raw[raw.length - 1];
+    return end ? [releaseAt(end)] : [];
   }
 }

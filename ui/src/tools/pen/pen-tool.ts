@@ -2,7 +2,7 @@
 // here and on the live path; at the release it becomes a committed record
 // of the active page through one model edit, which history, the layers and
 // autosave follow.
-import { InkGesture, getInkMode } from '../../ink/engine';
+import { InkGesture, getInkMode, releaseAt } from '../../ink/engine';
 import type { BoardModel, Edit } from '../../model/board-model';
 import { uid, type RawSample, type StrokeRecord } from '../../model/records';
 import type { AbortMode, Tool } from '../tool';
@@ -24,7 +24,8 @@ export interface PenContext {
 }
 
 export const PEN_CURSOR = 'url("/brush-dot.png") 8 8, crosshair';
-const INTERPOLATION_DISTANCE = 3.4;
+/** Longest step between two points of a stroke, in page units. */
+export const INTERPOLATION_DISTANCE = 3.4;
 
 export class PenTool implements Tool {
   readonly name = 'pen';
@@ -92,7 +93,7 @@ export class PenTool implements Tool {
     if (!this.gesture) return;
     if (mode === 'finish') {
       // Ends where the pen was, never at a later point.
-      this.commit(this.last ? { ...this.last, phase: 'up' } : null);
+      this.commit(this.last ? releaseAt(this.last) : null);
       return;
     }
     this.gesture = null;
