@@ -91,5 +91,11 @@ bench-store: ui
 bench-history: wasm
 	cd ui && npx vite-node bench/history.bench.ts
 
+# How far the ink of the stroke in progress trails a steadily moving pen, with
+# and without drawing it up to the pen and a predicted tail. Figures only.
+.PHONY: bench-live-lag
+bench-live-lag: ui
+	cd ui && npx vite-node bench/live-lag.bench.ts
+
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store host-bench
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench
