@@ -82,14 +82,14 @@ clean:
 bench-page: ui
 	cd ui && npx vite-node bench/page.bench.ts
 
-# History and storage on the page: pen-down with its snapshot, undo and redo,
-# the longest task during an autosave, an eraser flush, start-up from the store.
 # The lesson-size board where users run it: the desktop host under Xvfb and,
 # as an extra, headless Chromium; every figure beside the empty board's.
 .PHONY: bench-board
 bench-board: host ui
 	cd ui && npx vite-node bench/board.bench.ts
 
+# History and storage on the page: pen-down with its snapshot, undo and redo,
+# the longest task during an autosave, an eraser flush, start-up from the store.
 .PHONY: bench-store bench-history bench-all
 bench-store: ui
 	cd ui && npx vite-node bench/store.bench.ts
@@ -97,5 +97,11 @@ bench-store: ui
 bench-history: wasm
 	cd ui && npx vite-node bench/history.bench.ts
 
+# How far the ink of the stroke in progress trails a steadily moving pen, with
+# and without drawing it up to the pen and a predicted tail. Figures only.
+.PHONY: bench-live-lag
+bench-live-lag: ui
+	cd ui && npx vite-node bench/live-lag.bench.ts
+
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store host-bench bench-board
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board

@@ -123,7 +123,7 @@ std::vector<StrokePoint> strokePoints(std::vector<InputPoint> input, double stre
   const std::size_t lastIndex = input.size() - 1;
   for (std::size_t i = 1; i <= lastIndex; ++i) {
     const Point previous = points.back().point;
-    // A committed stroke ends exactly where the pen left; a stroke in
+    // A released stroke ends exactly where the pen left; a stroke in
     // progress keeps lagging so that its end does not jump about.
     const Point point = last && i == lastIndex ? input[i].point : lerp(previous, input[i].point, follow);
     if (point.x == previous.x && point.y == previous.y) continue;
@@ -271,7 +271,14 @@ bool isPerfectFreehandStroke(const StrokeView& stroke) {
   return stroke.perfectFreehandEngine && stroke.style == StrokeStyle::Pen && stroke.brush == BrushKind::Round;
 }
 
-std::vector<FreehandInputPoint> preparePerfectFreehandInput(const StrokeView& stroke) {
+namespace {
+
+struct PreparedInput {
+  std::vector<FreehandInputPoint> points;
+  bool released = false;  // the samples end with the pen leaving the surface
+};
+
+PreparedInput prepareInput(const StrokeView& stroke) {
   const std::vector<Entry> entries = usableEntries(stroke);
   if (entries.empty()) return {};
   const std::size_t lastIndex = entries.size() - 1;
@@ -284,7 +291,8 @@ std::vector<FreehandInputPoint> preparePerfectFreehandInput(const StrokeView& st
   // the surface: its position counts, its pressure would pinch the end.
   const bool endsAtZero = entries[lastIndex].pressure == 0;
 
-  std::vector<FreehandInputPoint> input;
+  PreparedInput prepared;
+  std::vector<FreehandInputPoint>& input = prepared.points;
   input.reserve(entries.size() + 1);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i == liftIndex) continue;
@@ -294,12 +302,19 @@ std::vector<FreehandInputPoint> preparePerfectFreehandInput(const StrokeView& st
   }
 
   const Entry* release = lift != entries.end() ? &*lift : endsAtZero ? &entries[lastIndex] : nullptr;
+  prepared.released = release != nullptr;
   if (release != nullptr && !input.empty()) {
     const FreehandInputPoint end = input.back();
     if (math::hypot(release->x - end.x, release->y - end.y) > kReleaseTolerance)
       input.push_back({release->x, release->y, end.pressure, end.pointerType});
   }
-  return input;
+  return prepared;
+}
+
+}  // namespace
+
+std::vector<FreehandInputPoint> preparePerfectFreehandInput(const StrokeView& stroke) {
+  return prepareInput(stroke).points;
 }
 
 bool shouldSimulatePressure(const StrokeView& stroke, std::span<const FreehandInputPoint> input) {
@@ -327,14 +342,16 @@ PerfectFreehandConfig getPerfectFreehandConfig(const StrokeView& stroke, bool co
 
 std::vector<Point> getPerfectFreehandOutline(const StrokeView& stroke, bool complete) {
   if (!isPerfectFreehandStroke(stroke)) return {};
-  const std::vector<FreehandInputPoint> prepared = preparePerfectFreehandInput(stroke);
-  if (prepared.empty()) return {};
-  const PerfectFreehandConfig config =
-      getPerfectFreehandConfig(stroke, complete, stroke.pressureEnabled, shouldSimulatePressure(stroke, prepared));
+  const PreparedInput prepared = prepareInput(stroke);
+  if (prepared.points.empty()) return {};
+  // A stroke that ends with the pen's release ends exactly there, also when
+  // it is drawn in progress as if the pen had just lifted.
+  const PerfectFreehandConfig config = getPerfectFreehandConfig(
+      stroke, complete || prepared.released, stroke.pressureEnabled, shouldSimulatePressure(stroke, prepared.points));
 
   std::vector<InputPoint> input;
-  input.reserve(prepared.size());
-  for (const FreehandInputPoint& p : prepared) input.push_back({{p.x, p.y}, p.pressure});
+  input.reserve(prepared.points.size());
+  for (const FreehandInputPoint& p : prepared.points) input.push_back({{p.x, p.y}, p.pressure});
   std::vector<Point> outline =
       outlinePoints(strokePoints(std::move(input), config.streamline, config.size, config.last), config);
   std::erase_if(outline, [](Point p) { return !isFinite(p); });

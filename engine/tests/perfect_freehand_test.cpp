@@ -286,6 +286,20 @@ TEST(PerfectFreehandOutline, InProgressStrokeLagsUntilCommitted) {
   EXPECT_GT(committed, 80 + 0.99 * radius);
   EXPECT_LE(committed, 80 + radius + 1e-9);
   EXPECT_LT(maxX(getPerfectFreehandOutline(stroke, false)), 79);
+
+  // Drawn in progress up to a release at the latest sample (as if the pen
+  // lifted there now), it ends on it exactly as the committed stroke does.
+  std::vector<RawSample> released = raw;
+  released.push_back(sample(80, 0, 0.5, kPen, Phase::Up));
+  StrokeView lifted = roundStroke(released, 4);
+  lifted.inkMode = stroke.inkMode;
+  const std::vector<Point> live = getPerfectFreehandOutline(lifted, false);
+  const std::vector<Point> whole = getPerfectFreehandOutline(stroke, true);
+  ASSERT_EQ(live.size(), whole.size());
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    EXPECT_EQ(live[i].x, whole[i].x) << i;
+    EXPECT_EQ(live[i].y, whole[i].y) << i;
+  }
 }
 
 TEST(PerfectFreehandOutline, MouseTapDrawsSmallRoundBlob) {

@@ -12,6 +12,8 @@ await initInkEngine(readFileSync(fileURLToPath(new URL('../public/engine.wasm', 
 const pen = (seed: number, samples = 40) => generateStroke({ seed, samples });
 const cases: Record<string, StrokeRecord> = {
   'round-pen': pen(1),
+  // Still being written: no release yet, so the live form keeps its lag.
+  'round-pen-in-progress': { ...pen(24), rawPoints: pen(24).rawPoints?.slice(0, -1) },
   'round-mouse': generateStroke({ seed: 2, samples: 40, pointerType: 'mouse' }),
   'round-touch-pressure-off': { ...generateStroke({ seed: 3, samples: 30, pointerType: 'touch' }), pressureEnabled: false },
   'round-raw-mode': { ...pen(4), inkMode: 'raw' },

@@ -162,6 +162,42 @@ describe('nib path cache', () => {
   });
 });
 
+describe('a stroke in progress drawn up to the pen', () => {
+  const round = { style: 'pen', brush: 'round', brushVersion: 2, renderEngine: 'perfect-freehand-v1', size: 4, inkMode: 'smooth' };
+  const fountain = { style: 'pen', brush: 'fountain', brushVersion: 2, renderEngine: 'native-v2', size: 6 };
+  // Still being written: no release yet.
+  function writing(metadata: Record<string, unknown>): StrokeRecord & { rawPoints: RawSample[] } {
+    const gesture = new ink.InkGesture({ metadata });
+    gesture.begin(pen(10, 10, 0, 'down'));
+    for (let i = 1; i < 30; i++) gesture.add(pen(10 + i * 4, 10 + Math.sin(i / 4) * 8, i * 4, 'move'));
+    return gesture.stroke;
+  }
+  const lifted = (stroke: StrokeRecord, after: RawSample[]) =>
+    ink.getStrokePathData({ ...stroke, points: [...stroke.points!], rawPoints: [...stroke.rawPoints!, ...after] }, true);
+
+  test('a round stroke drawn on to a release at its end looks as it would if the pen lifted there; the record is untouched', () => {
+    const stroke = writing(round);
+    const last = stroke.rawPoints[stroke.rawPoints.length - 1];
+    const tail = { ...last, x: last.x + 6, y: last.y + 1, time: Number(last.time) + 16 };
+    const lagging = ink.getStrokePathData(stroke, false);
+    for (const after of [[ink.releaseAt(last)], [tail, ink.releaseAt(tail)]]) {
+      const drawn = ink.getStrokePathData(stroke, false, after);
+      expect(drawn).toBe(lifted(stroke, after));
+      expect(drawn).not.toBe(lagging);
+    }
+    expect(stroke.rawPoints).toHaveLength(30);
+    expect(stroke.rawPoints.every((r) => r.phase !== 'up')).toBe(true);
+    expect(ink.getStrokePathData(stroke, false)).toBe(lagging);
+  });
+
+  test('a nib stroke is drawn from its stabilised points: samples after its own change nothing', () => {
+    const stroke = writing(fountain);
+    const last = stroke.rawPoints[stroke.rawPoints.length - 1];
+    const path = ink.getStrokePathData(stroke, false);
+    expect(ink.getStrokePathData(stroke, false, [{ ...last, x: last.x + 6 }, ink.releaseAt(last)])).toBe(path);
+  });
+});
+
 describe('eraser hit tests', () => {
   const line = (size: number, brush?: string): StrokeRecord => ({
     size, style: 'pen', brush, brushVersion: brush ? 2 : undefined,

@@ -1,10 +1,24 @@
-// The live stroke path: the stroke in progress in its in-progress form,
-// redrawn at most once per frame however many samples arrive.
+// The live path: the stroke in progress, redrawn at most once per frame
+// however many samples arrive. It is drawn as if the pen lifted at its latest
+// sample, so the ink reaches the nib instead of trailing behind it, and may
+// run a predicted tail ahead of that. Both exist only on screen: the stroke
+// record never sees them.
+import { releaseAt, type RawSample } from '../ink/engine';
 import { applyStrokePath } from '../ink/render';
 import type { StrokeRecord } from '../model/records';
 
+/**
+ * How far the stroke in progress is drawn: in its own in-progress form, which
+ * trails the pen; up to the pen's latest sample; or on to the predicted tail.
+ * The live-lag benchmark compares them.
+ */
+export type LiveReach = 'trailing' | 'pen' | 'predicted';
+
 export class LiveStroke {
+  reach: LiveReach = 'predicted';
   private stroke: StrokeRecord | null = null;
+  private tail: RawSample | null = null;
+  private changed = false;
   private frame = 0;
 
   constructor(
@@ -17,15 +31,13 @@ export class LiveStroke {
     return this.stroke;
   }
 
-  show(stroke: StrokeRecord): void {
+  show(stroke: StrokeRecord, tail: RawSample | null = null): void {
     const started = this.stroke !== stroke;
     this.stroke = stroke;
+    this.tail = tail;
+    this.changed = true;
     if (started) this.onChange();
-    if (this.frame) return;
-    this.frame = requestAnimationFrame(() => {
-      this.frame = 0;
-      this.draw();
-    });
+    this.nextFrame();
   }
 
   clear(): void {
@@ -33,6 +45,8 @@ export class LiveStroke {
     this.frame = 0;
     const had = this.stroke !== null;
     this.stroke = null;
+    this.tail = null;
+    this.changed = false;
     this.draw();
     if (had) this.onChange();
   }
@@ -44,6 +58,34 @@ export class LiveStroke {
       this.path.removeAttribute('fill');
       return;
     }
-    applyStrokePath(this.path, this.stroke, false);
+    applyStrokePath(this.path, this.stroke, false, this.drawnAfter(this.stroke));
+  }
+
+  /** The samples drawn after the stroke's own: the tail, and the release at its end. */
+  private drawnAfter(stroke: StrokeRecord): RawSample[] {
+    if (this.reach === 'trailing') return [];
+    const tail = this.reach === 'predicted' ? this.tail : null;
+    const raw = Array.isArray(stroke.rawPoints) ? stroke.rawPoints : [];
+    const end = tail ?? raw[raw.length - 1];
+    if (!end) return [];
+    return tail ? [tail, releaseAt(end)] : [releaseAt(end)];
+  }
+
+  private nextFrame(): void {
+    if (this.frame) return;
+    this.frame = requestAnimationFrame((time) => {
+      this.frame = 0;
+      // A tail is a guess about one moment. Once that has passed with no new
+      // sample, the pen has stopped or slowed: the ink ends at the pen again.
+      if (!this.changed && this.tail && !(time < Number(this.tail.time))) {
+        this.tail = null;
+        this.changed = true;
+      }
+      if (this.changed) {
+        this.changed = false;
+        this.draw();
+      }
+      if (this.tail) this.nextFrame();
+    });
   }
 }

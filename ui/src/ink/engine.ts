@@ -186,8 +186,18 @@ export function isTexturedBrush(stroke: StrokeRecord): boolean {
   return (strokeKind(stroke) & STROKE_KIND.textured) !== 0;
 }
 
-/** SVG path data of a stroke in its own engine; "" when there is nothing to draw. */
-export function getStrokePathData(stroke: StrokeRecord, complete = true): string {
+/** The release of a gesture at a sample already taken: the pen lifts where it was. */
+export function releaseAt(sample: RawSample): RawSample {
+  return { ...sample, phase: 'up' };
+}
+
+/**
+ * SVG path data of a stroke in its own engine; "" when there is nothing to
+ * draw. `after`: raw samples drawn after the stroke's own and never stored
+ * (the stroke in progress drawn up to the pen); only the geometry drawn from
+ * raw samples takes them.
+ */
+export function getStrokePathData(stroke: StrokeRecord, complete = true, after: readonly RawSample[] = []): string {
   const points = list<StrokeSample>(stroke.points);
   if (points.length === 0) return '';
   const engine = strokeKind(stroke) & STROKE_KIND.engineMask;
@@ -196,7 +206,8 @@ export function getStrokePathData(stroke: StrokeRecord, complete = true): string
     // The freehand path is drawn from the raw samples whenever the stroke
     // has any; of `points` it then only needs to know that there are some.
     // Sending the first point alone halves what a long stroke costs to cross.
-    const raw = list(stroke.rawPoints);
+    const own = list<RawSample>(stroke.rawPoints);
+    const raw = after.length > 0 && own.length > 0 ? [...own, ...after] : own;
     writeStroke(stroke, raw.length > 0 ? { points, pointCount: 1, raw } : { points, raw });
   } else {
     writeStroke(stroke, { points });

@@ -1,7 +1,9 @@
 // Ink on screen and on canvases. On screen every committed stroke is one
 // filled SVG path in the vector layer, and the stroke in progress is one more;
 // canvases (export, recording) fill the same geometry.
-import { getStrokeEngine, getStrokePathData, hasBrushNib, isTexturedBrush, type StrokeRecord } from './engine';
+import {
+  getStrokeEngine, getStrokePathData, hasBrushNib, isTexturedBrush, type RawSample, type StrokeRecord,
+} from './engine';
 import { getGraphitePattern, getSvgBrushFill } from './brush-fill';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -16,23 +18,30 @@ export interface StrokeLook {
 // once per record and reused by every rebuild of the committed layer.
 const committedLooks = new WeakMap<object, StrokeLook>();
 
-function lookOf(stroke: StrokeRecord, complete: boolean): StrokeLook {
-  if (complete) {
+function lookOf(stroke: StrokeRecord, complete: boolean, after: readonly RawSample[] = []): StrokeLook {
+  // Samples drawn after the record's own are not part of it: no caching then.
+  const cacheable = complete && after.length === 0;
+  if (cacheable) {
     const cached = committedLooks.get(stroke);
     if (cached) return cached;
   }
   const look: StrokeLook = {
-    d: getStrokePathData(stroke, complete),
+    d: getStrokePathData(stroke, complete, after),
     fillOpacity: hasBrushNib(stroke) ? '1' : stroke.style === 'marker' ? '.32' : stroke.style === 'pencil' ? '.68' : '1',
     blend: stroke.style === 'marker' ? 'multiply' : 'normal',
   };
-  if (complete) committedLooks.set(stroke, look);
+  if (cacheable) committedLooks.set(stroke, look);
   return look;
 }
 
-/** Sets a path element's geometry, fill, opacity and blending for a stroke. */
-export function applyStrokePath(path: SVGPathElement, stroke: StrokeRecord, complete = true): void {
-  const look = lookOf(stroke, complete);
+/**
+ * Sets a path element's geometry, fill, opacity and blending for a stroke;
+ * `after` as for getStrokePathData (a stroke in progress only).
+ */
+export function applyStrokePath(
+  path: SVGPathElement, stroke: StrokeRecord, complete = true, after: readonly RawSample[] = [],
+): void {
+  const look = lookOf(stroke, complete, after);
   const svg = path.ownerSVGElement;
   path.setAttribute('d', look.d);
   path.setAttribute('fill', svg ? getSvgBrushFill(svg, stroke) : String(stroke.color ?? '#1d1d1f'));

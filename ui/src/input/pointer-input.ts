@@ -108,7 +108,10 @@ export class PointerInput {
       .map((e) => sampleOn(view, surface.canvas, e, 'move'));
     if (!samples.length) return;
     this.lastSample = samples[samples.length - 1];
-    this.tool.move(samples, event);
+    const predicted = predictedEvents(event)
+      .filter((e) => onSurface(surface, e))
+      .map((e) => sampleOn(view, surface.canvas, e, 'move'));
+    this.tool.move(samples, event, predicted);
     this.context.observe(event);
   }
 
@@ -138,4 +141,9 @@ export class PointerInput {
 function coalesced(event: PointerEvent): PointerEvent[] {
   const list = typeof event.getCoalescedEvents === 'function' ? event.getCoalescedEvents() : [];
   return list.length ? list : [event];
+}
+
+// Raw updates carry none; some platforms offer them with pointermove.
+function predictedEvents(event: PointerEvent): PointerEvent[] {
+  return typeof event.getPredictedEvents === 'function' ? event.getPredictedEvents() : [];
 }

@@ -15,8 +15,11 @@ export interface Tool {
   readonly cursor: string;
   /** A press on the writing surface; answers whether a gesture started. */
   down(sample: RawSample, event: PointerEvent): boolean;
-  /** Samples taken inside the writing surface, oldest first. */
-  move(samples: RawSample[], event: PointerEvent): void;
+  /**
+   * Samples taken inside the writing surface, oldest first; `predicted`: where
+   * the platform expects the pointer next (for drawing only, often none).
+   */
+  move(samples: RawSample[], event: PointerEvent, predicted: RawSample[]): void;
   /** The release; `final` is the last sample (phase "up"), or null when none was taken. */
   up(final: RawSample | null, event: PointerEvent): void;
   /** The platform cancelled the pointer or took its capture away (phase "cancel"). */

@@ -2,16 +2,20 @@
 // here and on the live path; at the release it becomes a committed record
 // of the active page through one model edit, which history, the layers and
 // autosave follow.
-import { InkGesture, getInkMode } from '../../ink/engine';
+import { InkGesture, getInkMode, releaseAt } from '../../ink/engine';
 import type { BoardModel, Edit } from '../../model/board-model';
 import { uid, type RawSample, type StrokeRecord } from '../../model/records';
 import type { AbortMode, Tool } from '../tool';
 import type { ToolSettings } from '../tool-settings';
+import { predictTail } from './predict-tail';
 
 /** Where the stroke in progress is shown. */
 export interface LiveStrokeView {
-  /** Redraws the stroke in progress in the next frame. */
-  show(stroke: StrokeRecord): void;
+  /**
+   * Redraws the stroke in progress in the next frame, with `tail` (where the
+   * pen is expected next) drawn after it but never added to it.
+   */
+  show(stroke: StrokeRecord, tail?: RawSample | null): void;
   clear(): void;
 }
 
@@ -24,7 +28,10 @@ export interface PenContext {
 }
 
 export const PEN_CURSOR = 'url("/brush-dot.png") 8 8, crosshair';
-const INTERPOLATION_DISTANCE = 3.4;
+/** Longest step between two points of a stroke, in page units. */
+export const INTERPOLATION_DISTANCE = 3.4;
+// A wrong guess shows as ink where the pen never went: keep it short.
+const MAX_TAIL_PIXELS = 20;
 
 export class PenTool implements Tool {
   readonly name = 'pen';
@@ -72,11 +79,12 @@ export class PenTool implements Tool {
     return true;
   }
 
-  move(samples: RawSample[]): void {
+  move(samples: RawSample[], _event: PointerEvent, predicted: RawSample[] = []): void {
     if (!this.gesture || !samples.length) return;
-    this.gesture.addMany(samples);
+    const stroke = this.gesture.addMany(samples);
     this.last = samples[samples.length - 1];
-    this.context.live.show(this.gesture.stroke as StrokeRecord);
+    const maxDistance = MAX_TAIL_PIXELS / this.context.visualScale();
+    this.context.live.show(stroke as StrokeRecord, predictTail(stroke.rawPoints, { maxDistance, predicted }));
   }
 
   up(final: RawSample | null): void {
@@ -92,7 +100,7 @@ export class PenTool implements Tool {
     if (!this.gesture) return;
     if (mode === 'finish') {
       // Ends where the pen was, never at a later point.
-      this.commit(this.last ? { ...this.last, phase: 'up' } : null);
+      this.commit(this.last ? releaseAt(this.last) : null);
       return;
     }
     this.gesture = null;
