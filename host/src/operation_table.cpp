@@ -8,6 +8,7 @@ OperationTable buildOperationTable(const HostServices& services) {
   addFolderOperations(table);
   addWindowOperations(table, services);
   addFileOperations(table, services);
+  addBoardCopyOperations(table, services);
   addCommandOperations(table, services);
   return table;
 }

@@ -32,6 +32,7 @@ void addDialogOperations(OperationTable& table, const HostServices& services);
 void addFolderOperations(OperationTable& table);
 void addWindowOperations(OperationTable& table, const HostServices& services);
 void addFileOperations(OperationTable& table, const HostServices& services);
+void addBoardCopyOperations(OperationTable& table, const HostServices& services);
 void addCommandOperations(OperationTable& table, const HostServices& services);
 
 }  // namespace quillex::host

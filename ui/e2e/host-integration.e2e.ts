@@ -5,7 +5,7 @@
 // the key presses a window manager and a user would.
 import { afterEach, describe, expect, it } from 'vitest';
 import { type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
@@ -156,6 +156,39 @@ describe.skipIf(!available)('desktop host with a user', () => {
     expect(restored).toHaveLength(1);
     expect(restored[0].id).toBe(drawn.id);
     expect(restored[0].points).toEqual(drawn.points);
+  }, TEST_TIMEOUT);
+
+  it('keeps a stroke saved while the database fails through a kill, even when local storage never reached the disk', async () => {
+    const profile = newProfile();
+    const first = await openHost(profile);
+    // Another program takes the database to a newer version: this board can no longer write it.
+    expect(
+      await first.page.evaluate<boolean>(`new Promise((done) => {
+        const opening = indexedDB.open('quillex-assets-v1', 9);
+        opening.onsuccess = () => { opening.result.close(); done(true); };
+        opening.onerror = () => done(false);
+      })`),
+    ).toBe(true);
+    const box = await first.page.evaluate<{ x: number; y: number }>(
+      `(() => { const r = document.getElementById('liveCanvas').getBoundingClientRect(); return { x: r.x, y: r.y }; })()`,
+    );
+    await penStroke(first.page, wave(box.x + 300, box.y + 250, 400, 40));
+    await first.page.waitFor(
+      `window.quillexApp.page.strokes.length === 1 &&
+       document.getElementById('saveState').textContent === '${SAVED}' &&
+       window.quillexApp.saveTimer === 0 && window.quillexApp.savesInFlight === 0`,
+    );
+    const id = await first.page.evaluate<string>(`window.quillexApp.page.strokes[0].id`);
+    expect(readFileSync(join(profile, 'board-copy.json'), 'utf8')).toContain(id);
+
+    first.host.child.kill('SIGKILL');
+    await exited(first.host.child, 10_000);
+    // What the web-view had not yet written of local storage is lost with it.
+    rmSync(join(profile, 'profile', 'Local Storage'), { recursive: true, force: true });
+
+    const second = await openHost(profile);
+    await second.page.waitFor(`window.quillexApp.page.strokes.length > 0`, 30_000);
+    expect(await second.page.evaluate<string[]>(`window.quillexApp.page.strokes.map((s) => s.id)`)).toEqual([id]);
   }, TEST_TIMEOUT);
 
   it('asks before closing: Cancel keeps the window, OK ends the host with exit code 0', async () => {

@@ -6,7 +6,7 @@ import { describe, expect, test } from 'vitest';
 import { BoardModel } from '../src/model/board-model';
 import { createBlankState, type StrokeRecord } from '../src/model/records';
 import { Autosave } from '../src/store/autosave';
-import { BoardStore, type FallbackStorage } from '../src/store/board-store';
+import { BoardStore, type DurableCopy, type FallbackStorage } from '../src/store/board-store';
 import { DocumentSession } from '../src/store/document-session';
 
 function memoryStorage(): FallbackStorage {
@@ -51,5 +51,68 @@ describe('start-up', () => {
     expect(session.ready).toBe(true);
     const documents = await store.listDocuments();
     expect(documents.map((d) => d.documentId)).toEqual([lesson.documentId]);
+  });
+});
+
+/** The host's file copy, kept in memory: what a test needs of it is what was kept and when it was dropped. */
+function memoryCopy(text: string | null = null): DurableCopy & { text: string | null; fail: boolean } {
+  const copy = {
+    text,
+    fail: false,
+    async keep(next: string) {
+      if (copy.fail) throw new Error('disk full');
+      copy.text = next;
+    },
+    async read() {
+      return copy.text;
+    },
+    async drop() {
+      copy.text = null;
+    },
+  };
+  return copy;
+}
+
+/** A database that can never be opened, like one held at a newer version. */
+const refusingFactory = () => ({ open: () => { throw new DOMException('refused', 'InvalidStateError'); } }) as unknown as IDBFactory;
+
+describe('the durable copy', () => {
+  test('while the database fails a save lands in the copy as well, and the next start shows it', async () => {
+    const copy = memoryCopy();
+    const broken = new BoardStore({ indexedDB: refusingFactory(), storage: memoryStorage(), durableCopy: copy });
+    const first = openSession(broken);
+    await first.session.startUp();
+    first.model.edit((edit) => edit.setName('断电前'), { undoable: false });
+    expect(await first.autosave.saveNow()).toBe('fallback');
+    expect(JSON.parse(copy.text!).name).toBe('断电前');
+
+    // Local storage never reached the disk: only the copy is left, and the database works again.
+    const factory = new IDBFactory();
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage(), durableCopy: copy });
+    const next = openSession(store);
+    await next.session.startUp();
+    expect(next.model.state.name).toBe('断电前');
+    expect(next.model.state.documentId).toBe(first.model.state.documentId);
+    // Written into the database, the copy goes.
+    expect((await store.listDocuments()).map((d) => d.name)).toEqual(['断电前']);
+    expect(copy.text).toBeNull();
+  });
+
+  test('an older copy loses against the stored board of the same document; a copy that cannot be written is still a fallback', async () => {
+    const factory = new IDBFactory();
+    const lesson = createBlankState('第一课');
+    const copy = memoryCopy(JSON.stringify({ ...lesson, name: '旧的', updatedAt: 1 }));
+    expect(await new BoardStore({ indexedDB: factory, storage: memoryStorage() }).save(lesson)).toBe('database');
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage(), durableCopy: copy });
+    const { model, session } = openSession(store);
+    await session.startUp();
+    expect(model.state.name).toBe('第一课');
+    expect(copy.text).toBeNull();
+
+    copy.fail = true;
+    const broken = new BoardStore({ indexedDB: refusingFactory(), storage: memoryStorage(), durableCopy: copy });
+    expect(await broken.save(createBlankState())).toBe('fallback');
+    const nowhere = new BoardStore({ indexedDB: refusingFactory(), storage: null, durableCopy: copy });
+    expect(await nowhere.save(createBlankState())).toBe('failed');
   });
 });

@@ -45,6 +45,8 @@ import {
   loadRecordingQuality,
   savePreferences,
 } from '../shell/preferences';
+import { hostBoardCopy } from '../host/board-copy';
+import { isHostRuntime } from '../host/bridge';
 import { installCloseConfirmation } from '../host/close-confirmation';
 import { registerServiceWorker } from '../host/updates';
 import { createBlankState } from '../model/records';
@@ -58,7 +60,8 @@ export class QuillexApp {
   readonly els: Elements;
   readonly overlayMode: boolean;
   readonly liveContext: CanvasRenderingContext2D;
-  readonly store = new BoardStore();
+  // In the desktop host the fallback copy also goes to a file synced to disk at once.
+  readonly store = new BoardStore({ durableCopy: isHostRuntime() ? hostBoardCopy : null });
   readonly history = new History();
   readonly model: BoardModel;
   readonly settings: ToolSettings;

@@ -26,7 +26,12 @@ export function uploadFailureMessage(path: string, status: number, body: string)
 /** Writes the blob's bytes to the absolute path, creating or replacing the file. */
 export async function writeBytesToPath(path: string, data: Blob, deps: FileWriterDeps = defaultDeps): Promise<void> {
   const { url } = await deps.call<{ url: string }>('write_file_begin', { path, size: data.size });
-  if (typeof url !== 'string' || url === '') throw new Error(`writing ${path} failed: the host gave no address`);
+  await putBytes(url, data, path, deps);
+}
+
+/** Sends the blob to an address the host handed out for one write; `what` names the target in errors. */
+export async function putBytes(url: unknown, data: Blob, what: string, deps: FileWriterDeps = defaultDeps): Promise<void> {
+  if (typeof url !== 'string' || url === '') throw new Error(`writing ${what} failed: the host gave no address`);
   let response: Response;
   try {
     response = await deps.fetch(url, {
@@ -37,10 +42,10 @@ export async function writeBytesToPath(path: string, data: Blob, deps: FileWrite
       credentials: 'omit',
     });
   } catch (error) {
-    throw new Error(`writing ${path} failed: ${error instanceof Error ? error.message : String(error)}`);
+    throw new Error(`writing ${what} failed: ${error instanceof Error ? error.message : String(error)}`);
   }
   if (!response.ok) {
     const body = await response.text().catch(() => '');
-    throw new Error(uploadFailureMessage(path, response.status, body));
+    throw new Error(uploadFailureMessage(what, response.status, body));
   }
 }

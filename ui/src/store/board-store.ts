@@ -46,7 +46,20 @@ export type SaveResult = 'database' | 'fallback' | 'failed';
 /** The part of local storage the store uses. */
 export type FallbackStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 
+/**
+ * A second home for the fallback copy that reaches the disk at once (the
+ * desktop host's file): local storage may be written to disk seconds later.
+ */
+export interface DurableCopy {
+  keep(text: string): Promise<void>;
+  /** The copy's text, or null when there is none. */
+  read(): Promise<string | null>;
+  drop(): Promise<void>;
+}
+
 export interface BoardStoreOptions {
+  /** Where the fallback copy is also kept, when the platform offers more than local storage. */
+  durableCopy?: DurableCopy | null;
   /** Holds the fallback copy. Default: the page's local storage, when it can be reached. */
   storage?: FallbackStorage | null;
   /**
@@ -56,6 +69,15 @@ export interface BoardStoreOptions {
   indexedDB?: IDBFactory | null;
   /** Replaces the channel entirely (tests that watch the messages). */
   channel?: StoreChannel;
+}
+
+/** The fallback copy's text of a board; null for a board JSON cannot hold. */
+function boardText(state: BoardState): string | null {
+  try {
+    return JSON.stringify(state);
+  } catch {
+    return null;
+  }
 }
 
 /** A request the store answered with an error. */
@@ -128,6 +150,8 @@ export class BoardStore {
   onProblems: ((problems: string[], kept: boolean) => void) | null = null;
 
   private readonly storage: FallbackStorage | null;
+  /** Whether a durable copy may exist (kept in this run, or found at start). */
+  private durableCopyKept = false;
   private readonly ledger = new StrokeLedger();
   private readonly pending = new Map<number, Pending>();
   private channel: StoreChannel | null = null;
@@ -210,10 +234,60 @@ export class BoardStore {
       } catch {
         // The copy stays; the next load still prefers the database.
       }
+      this.dropDurableCopy();
       return 'database';
     } catch {
-      return this.writeFallback(state) ? 'fallback' : 'failed';
+      const text = boardText(state);
+      if (text === null) return 'failed';
+      const local = this.writeFallback(text);
+      // Said saved only once the copy is on disk where the platform can tell.
+      const durable = await this.keepDurableCopy(text);
+      return local || durable ? 'fallback' : 'failed';
     }
+  }
+
+  /**
+   * The durable copy of the board, normalised like the fallback copy, or null
+   * when there is none or it is unusable. Never rejects.
+   */
+  async readDurableCopy(logicalWidth?: number | null): Promise<BoardState | null> {
+    const copy = this.options.durableCopy;
+    if (!copy) return null;
+    try {
+      const text = await copy.read();
+      if (text === null) return null;
+      this.durableCopyKept = true;
+      const problems: string[] = [];
+      const board = readFallbackState(text, logicalWidth, (p) => problems.push(p));
+      this.tell(problems, board !== null);
+      return board;
+    } catch (error) {
+      console.warn('The board copy could not be read', error);
+      return null;
+    }
+  }
+
+  private async keepDurableCopy(text: string): Promise<boolean> {
+    const copy = this.options.durableCopy;
+    if (!copy) return false;
+    this.durableCopyKept = true;
+    try {
+      await copy.keep(text);
+      return true;
+    } catch (error) {
+      console.warn('The board copy could not be written', error);
+      return false;
+    }
+  }
+
+  private dropDurableCopy(): void {
+    const copy = this.options.durableCopy;
+    if (!copy || !this.durableCopyKept) return;
+    this.durableCopyKept = false;
+    copy.drop().catch((error: unknown) => {
+      // Harmless: an older copy loses against the database at the next start.
+      console.warn('The board copy could not be removed', error);
+    });
   }
 
   /**
@@ -252,7 +326,10 @@ export class BoardStore {
    */
   keepFallbackCopy(state: BoardState): boolean {
     state.updatedAt = Date.now();
-    return this.writeFallback(state);
+    const text = boardText(state);
+    if (text === null) return false;
+    void this.keepDurableCopy(text);
+    return this.writeFallback(text);
   }
 
   /** Stops the worker; pending requests fail. */
@@ -264,10 +341,10 @@ export class BoardStore {
 
   /* ------------------------------------------------------------ internals */
 
-  private writeFallback(state: BoardState): boolean {
+  private writeFallback(text: string): boolean {
     if (!this.storage) return false;
     try {
-      this.storage.setItem(STORAGE_KEY, JSON.stringify(state));
+      this.storage.setItem(STORAGE_KEY, text);
       return true;
     } catch {
       return false;

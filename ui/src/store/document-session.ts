@@ -44,6 +44,8 @@ export class DocumentSession {
    * one. A fallback copy of the same document that is newer than "current"
    * (written while the page was unloading) wins instead. A fallback copy of
    * another document is first written as that document, so neither is lost.
+   * The fallback copy is the newer of local storage's (shown since the start)
+   * and the durable one, where the platform keeps one.
    * Autosave waits until the choice is made: a save of the placeholder board
    * shown meanwhile would replace "current" with it.
    */
@@ -64,16 +66,22 @@ export class DocumentSession {
   /** Puts the board to keep working on in memory; answers whether it is to be saved now. */
   private async chooseBoard(): Promise<boolean> {
     const first = this.model.state;
-    const stored = await this.store.hydrate(first, this.hooks.logicalWidth());
+    const width = this.hooks.logicalWidth();
+    const [stored, durable] = await Promise.all([this.store.hydrate(first, width), this.store.readDurableCopy(width)]);
+    let fallback = this.startedFromFallback ? first : null;
+    if (durable && (!fallback || Number(durable.updatedAt) > Number(fallback.updatedAt))) fallback = durable;
+    const keepFallback = (save: boolean) => {
+      if (fallback && fallback !== first) this.apply(fallback, 'load');
+      return save;
+    };
     // A read that failed says nothing about "current": writing the board in
     // memory now could replace the user's last board with a blank one.
-    if (!stored && this.store.hydrateFailed) return false;
-    const fallback = this.startedFromFallback ? first : null;
+    if (!stored && this.store.hydrateFailed) return keepFallback(false);
     const sameDocument = !!fallback && !!stored && fallback.documentId === stored.documentId;
-    const fallbackWins = sameDocument && Number(fallback.updatedAt) > Number(stored.updatedAt);
-    if (!stored || fallbackWins) return true;
+    const fallbackWins = sameDocument && Number(fallback!.updatedAt) > Number(stored!.updatedAt);
+    if (!stored || fallbackWins) return keepFallback(true);
     // The fallback board could not be kept elsewhere: it stays in memory.
-    if (fallback && !sameDocument && (await this.store.save(fallback)) !== 'database') return true;
+    if (fallback && !sameDocument && (await this.store.save(fallback)) !== 'database') return keepFallback(true);
     this.apply(stored, 'load');
     return true;
   }
