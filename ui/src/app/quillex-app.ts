@@ -116,7 +116,12 @@ export class QuillexApp {
 
     this.viewport = new Viewport(this.els, context, this.model, () => this.renderCommitted());
     this.paperView = new PaperView(this.els, this.model);
-    this.vectorLayer = new VectorLayer(this.els.strokeLayer, this.els.committedStrokeLayer, () => this.model.page);
+    this.vectorLayer = new VectorLayer(
+      this.els.strokeLayer,
+      this.els.committedStrokeLayer,
+      () => this.model.page,
+      () => this.viewport.getVisibleCanvasRect(),
+    );
     this.liveStroke = new LiveStroke(this.els.liveStrokePath, () => this.updateUI());
     this.pen = new PenTool({
       model: this.model,

@@ -5,9 +5,53 @@
 // stroke that comes back (undo, redo) gets its old element again, so neither
 // its geometry nor the rest of the layer is built anew. Nothing here changes
 // records.
-import { createStrokePath } from '../ink/render';
+//
+// Outlining a stroke is the costly part of a path. When a change brings many
+// strokes never outlined before (a board opened), every element is placed at
+// once, the strokes in view are outlined at once, and the rest a short slice
+// of time after another, so the page shows its visible part first and never
+// stops answering the pen for long.
+import { createStrokePath, hasStrokeGeometry, setStrokeGeometry } from '../ink/render';
 import type { BoardChange } from '../model/board-change';
 import type { PageRecord, StrokeRecord } from '../model/records';
+import type { PageRect } from './layout';
+
+/** Up to this many new outlines in one change are made at once. */
+const OUTLINE_AT_ONCE = 120;
+/** Time spent outlining per task while the rest of a large board is outlined. */
+const SLICE_MS = 8;
+
+/** A rough box around a stroke's ink in page units; null when it has no usable points. */
+function roughBounds(stroke: StrokeRecord): PageRect | null {
+  const points = Array.isArray(stroke.points) && stroke.points.length ? stroke.points : stroke.rawPoints;
+  if (!Array.isArray(points)) return null;
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const point of points) {
+    const x = Number(point?.x);
+    const y = Number(point?.y);
+    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+  }
+  if (minX > maxX) return null;
+  // Nibs and tapers reach past the centre line by a few sizes.
+  const size = Number(stroke.size);
+  const margin = 4 + 3 * (Number.isFinite(size) && size > 0 ? size : 2);
+  return { x: minX - margin, y: minY - margin, width: maxX - minX + 2 * margin, height: maxY - minY + 2 * margin };
+}
+
+const overlaps = (a: PageRect, b: PageRect): boolean =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+interface Waiting {
+  path: SVGPathElement;
+  stroke: StrokeRecord;
+}
 
 export class VectorLayer {
   /** The stroke records the layer shows, in order. */
@@ -17,12 +61,25 @@ export class VectorLayer {
   private readonly strokeOfPath = new WeakMap<Element, StrokeRecord>();
   /** Paths by stroke id (older boards may repeat an id: the last one wins). */
   readonly pathsById = new Map<string, SVGPathElement>();
+  /** Elements placed without their outline yet, outlined from `next` on. */
+  private waiting: Waiting[] = [];
+  private next = 0;
+  private sliceTimer: ReturnType<typeof setTimeout> | 0 = 0;
+  /** Set while a sync places more new strokes than are outlined at once. */
+  private deferring = false;
 
   constructor(
     private readonly svg: SVGSVGElement,
     private readonly group: SVGGElement,
     private readonly activePage: () => PageRecord,
+    /** The part of the page in view, in page units (outlined first); null when unknown. */
+    private readonly visibleArea: () => PageRect | null = () => null,
   ) {}
+
+  /** How many elements still wait for their outline. */
+  get waitingCount(): number {
+    return this.waiting.length - this.next;
+  }
 
   /** How many paths the layer shows. */
   get shownCount(): number {
@@ -31,6 +88,7 @@ export class VectorLayer {
 
   /** Forgets every element: the next sync builds the layer afresh (path text stays cached). */
   invalidate(): void {
+    this.complete();
     this.pathsByStroke = new WeakMap();
     this.shown = [];
     this.pathsById.clear();
@@ -58,9 +116,60 @@ export class VectorLayer {
   /** Brings the layer in line with the active page, touching only what differs. */
   sync(): void {
     const strokes = this.activePage().strokes;
-    if (this.onlyGrew(strokes)) this.append(strokes.slice(this.shown.length));
-    else this.reconcile(strokes);
+    let fresh = 0;
+    for (const stroke of strokes) if (!this.pathsByStroke.has(stroke) && !hasStrokeGeometry(stroke)) fresh++;
+    this.deferring = fresh > OUTLINE_AT_ONCE;
+    try {
+      if (this.onlyGrew(strokes)) this.append(strokes.slice(this.shown.length));
+      else this.reconcile(strokes);
+    } finally {
+      this.deferring = false;
+    }
     this.shown = strokes.slice();
+    if (this.waitingCount) this.outlineVisibleFirst();
+  }
+
+  /** Outlines every element still waiting, now (before the layer is read as a whole). */
+  complete(): void {
+    if (this.sliceTimer) clearTimeout(this.sliceTimer);
+    this.sliceTimer = 0;
+    this.outlineWaiting(Infinity);
+  }
+
+  private outlineVisibleFirst(): void {
+    const area = this.visibleArea();
+    if (area) {
+      const later: Waiting[] = [];
+      for (let i = this.next; i < this.waiting.length; i++) {
+        const item = this.waiting[i];
+        const bounds = roughBounds(item.stroke);
+        if (bounds && overlaps(bounds, area)) setStrokeGeometry(item.path, item.stroke);
+        else later.push(item);
+      }
+      this.waiting = later;
+      this.next = 0;
+    }
+    this.scheduleSlice();
+  }
+
+  private scheduleSlice(): void {
+    if (this.sliceTimer || !this.waitingCount) return;
+    this.sliceTimer = setTimeout(() => {
+      this.sliceTimer = 0;
+      this.outlineWaiting(performance.now() + SLICE_MS);
+      this.scheduleSlice();
+    }, 0);
+  }
+
+  private outlineWaiting(until: number): void {
+    while (this.next < this.waiting.length && performance.now() < until) {
+      const { path, stroke } = this.waiting[this.next++];
+      setStrokeGeometry(path, stroke);
+    }
+    if (this.next >= this.waiting.length) {
+      this.waiting = [];
+      this.next = 0;
+    }
   }
 
   /** Whether the page holds what is shown plus strokes at its end (a pen commit). */
@@ -117,7 +226,9 @@ export class VectorLayer {
   }
 
   private newPath(stroke: StrokeRecord, remember: boolean): SVGPathElement {
-    const path = createStrokePath(stroke, this.svg);
+    const defer = this.deferring && !hasStrokeGeometry(stroke);
+    const path = createStrokePath(stroke, this.svg, !defer);
+    if (defer) this.waiting.push({ path, stroke });
     if (remember) this.pathsByStroke.set(stroke, path);
     this.strokeOfPath.set(path, stroke);
     if (typeof stroke.id === 'string') this.pathsById.set(stroke.id, path);

@@ -18,6 +18,13 @@ export interface StrokeLook {
 // once per record and reused by every rebuild of the committed layer.
 const committedLooks = new WeakMap<object, StrokeLook>();
 
+function styleOf(stroke: StrokeRecord): Omit<StrokeLook, 'd'> {
+  return {
+    fillOpacity: hasBrushNib(stroke) ? '1' : stroke.style === 'marker' ? '.32' : stroke.style === 'pencil' ? '.68' : '1',
+    blend: stroke.style === 'marker' ? 'multiply' : 'normal',
+  };
+}
+
 function lookOf(stroke: StrokeRecord, complete: boolean, after: readonly RawSample[] = []): StrokeLook {
   // Samples drawn after the record's own are not part of it: no caching then.
   const cacheable = complete && after.length === 0;
@@ -25,13 +32,14 @@ function lookOf(stroke: StrokeRecord, complete: boolean, after: readonly RawSamp
     const cached = committedLooks.get(stroke);
     if (cached) return cached;
   }
-  const look: StrokeLook = {
-    d: getStrokePathData(stroke, complete, after),
-    fillOpacity: hasBrushNib(stroke) ? '1' : stroke.style === 'marker' ? '.32' : stroke.style === 'pencil' ? '.68' : '1',
-    blend: stroke.style === 'marker' ? 'multiply' : 'normal',
-  };
+  const look: StrokeLook = { d: getStrokePathData(stroke, complete, after), ...styleOf(stroke) };
   if (cacheable) committedLooks.set(stroke, look);
   return look;
+}
+
+/** Whether a committed stroke's path text is known already (computing it is the costly part). */
+export function hasStrokeGeometry(stroke: StrokeRecord): boolean {
+  return committedLooks.has(stroke);
 }
 
 /**
@@ -49,15 +57,24 @@ export function applyStrokePath(
   path.style.mixBlendMode = look.blend;
 }
 
-export function createStrokePath(stroke: StrokeRecord, svg: SVGSVGElement): SVGPathElement {
+/**
+ * A committed stroke's path element. Without `geometry` it has its fill but
+ * no outline yet: `setStrokeGeometry` adds that later.
+ */
+export function createStrokePath(stroke: StrokeRecord, svg: SVGSVGElement, geometry = true): SVGPathElement {
   const path = document.createElementNS(SVG_NS, 'path');
   if (typeof stroke.id === 'string') path.dataset.strokeId = stroke.id;
-  const look = lookOf(stroke, true);
-  path.setAttribute('d', look.d);
+  const style = styleOf(stroke);
+  if (geometry) setStrokeGeometry(path, stroke);
   path.setAttribute('fill', getSvgBrushFill(svg, stroke));
-  path.setAttribute('fill-opacity', look.fillOpacity);
-  if (look.blend !== 'normal') path.style.mixBlendMode = look.blend;
+  path.setAttribute('fill-opacity', style.fillOpacity);
+  if (style.blend !== 'normal') path.style.mixBlendMode = style.blend;
   return path;
+}
+
+/** Gives a committed stroke's element its outline. */
+export function setStrokeGeometry(path: SVGPathElement, stroke: StrokeRecord): void {
+  path.setAttribute('d', lookOf(stroke, true).d);
 }
 
 type CachedPath = { d: string; path: Path2D };
