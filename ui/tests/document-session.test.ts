@@ -6,7 +6,7 @@ import { describe, expect, test } from 'vitest';
 import { BoardModel } from '../src/model/board-model';
 import { createBlankState, type StrokeRecord } from '../src/model/records';
 import { Autosave } from '../src/store/autosave';
-import { BoardStore, type DurableCopy, type FallbackStorage } from '../src/store/board-store';
+import { BoardStore, STORAGE_KEY, type DurableCopy, type FallbackStorage } from '../src/store/board-store';
 import { DocumentSession } from '../src/store/document-session';
 
 function memoryStorage(): FallbackStorage {
@@ -114,5 +114,39 @@ describe('the durable copy', () => {
     expect(await broken.save(createBlankState())).toBe('fallback');
     const nowhere = new BoardStore({ indexedDB: refusingFactory(), storage: null, durableCopy: copy });
     expect(await nowhere.save(createBlankState())).toBe('failed');
+  });
+});
+
+describe('leaving the page', () => {
+  test('keeps no copy of a board just read and left unchanged, and keeps one of a changed board', async () => {
+    const factory = new IDBFactory();
+    const lesson = createBlankState('第一课');
+    expect(await new BoardStore({ indexedDB: factory, storage: memoryStorage() }).save(lesson)).toBe('database');
+    const storage = memoryStorage();
+    const store = new BoardStore({ indexedDB: factory, storage });
+    // Saves wait until the test lets them go, so one is surely in flight when the page hides.
+    let release = () => {};
+    const released = new Promise<void>((done) => (release = done));
+    const save = store.save.bind(store);
+    store.save = async (board) => {
+      await released;
+      return save(board);
+    };
+    const { model, autosave, session } = openSession(store);
+    autosave.start();
+    const page = Object.assign(new EventTarget(), { visibilityState: 'hidden', defaultView: null }) as unknown as Document;
+    autosave.bindSaveOnHide(page);
+    const startUp = session.startUp();
+
+    // Hidden while the stored board is being written back: nothing to keep.
+    while (autosave.savesInFlight === 0) await new Promise((done) => setTimeout(done, 0));
+    page.dispatchEvent(new Event('visibilitychange'));
+    expect(storage.getItem(STORAGE_KEY)).toBeNull();
+    release();
+    await startUp;
+
+    model.edit((edit) => edit.setName('第一课（改）'), { undoable: false });
+    page.dispatchEvent(new Event('visibilitychange'));
+    expect(JSON.parse(storage.getItem(STORAGE_KEY)!).name).toBe('第一课（改）');
   });
 });

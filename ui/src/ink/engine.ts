@@ -260,15 +260,29 @@ function nibPathData(stroke: StrokeRecord, points: StrokeSample[], complete: boo
 const EMPTY_BOUNDS: Bounds = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
 const centerlineCache = new WeakMap<object, { points: unknown; length: number; bounds: Bounds; nib: boolean }>();
 
-/** Bounds of a stroke's finite points; cached per record and point list. */
+/**
+ * Bounds of a stroke's finite points (as the engine reads them), cached per
+ * record and point list. Worked out here rather than in the engine: the first
+ * sweep over a board of thousands of strokes would otherwise copy every
+ * stroke's samples into the engine just to turn most of them away.
+ */
 function centerline(stroke: StrokeRecord, points: StrokeSample[]): { bounds: Bounds; nib: boolean } {
   const cached = centerlineCache.get(stroke);
   if (cached && cached.points === stroke.points && cached.length === points.length) return cached;
-  let bounds = EMPTY_BOUNDS;
-  if (points.length > 0) {
-    writeStroke(stroke, { points });
-    bounds = readBounds(resultDoubles(wasm().qx_centerline_bounds()));
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const point of points) {
+    const x = num(point?.x);
+    const y = num(point?.y);
+    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+    if (x < minX) minX = x;
+    if (y < minY) minY = y;
+    if (x > maxX) maxX = x;
+    if (y > maxY) maxY = y;
   }
+  const bounds = minX <= maxX ? { minX, minY, maxX, maxY } : EMPTY_BOUNDS;
   const entry = { points: stroke.points, length: points.length, bounds, nib: hasBrushNib(stroke) };
   centerlineCache.set(stroke, entry);
   return entry;

@@ -18,6 +18,9 @@ export class Autosave {
   private inFlight = 0;
   /** Saves wait for this: until the stored board is in memory, the board shown is only a placeholder. */
   private gate: Promise<unknown> = Promise.resolve();
+  /** Counts the board's changes; `savedRevision` is the count the database holds. */
+  private revision = 0;
+  private savedRevision = 0;
 
   constructor(
     private readonly model: BoardModel,
@@ -27,7 +30,20 @@ export class Autosave {
 
   /** Follows the model's changes from now on. */
   start(): void {
-    this.model.subscribe(() => this.schedule());
+    this.model.subscribe(() => {
+      this.revision++;
+      this.schedule();
+    });
+  }
+
+  /** The board in memory is exactly what the database holds (it was just read from there). */
+  markSaved(): void {
+    this.savedRevision = this.revision;
+  }
+
+  /** Whether the board in memory has changes the database may not hold yet. */
+  get unsaved(): boolean {
+    return this.revision !== this.savedRevision;
   }
 
   /** Whether a save is waiting for its timer. */
@@ -63,7 +79,12 @@ export class Autosave {
         await gate;
         if (gate === this.gate) break;
       }
-      const result = await this.store.save(() => this.model.state);
+      let saving = this.revision;
+      const result = await this.store.save(() => {
+        saving = this.revision;
+        return this.model.state;
+      });
+      if (result === 'database') this.savedRevision = Math.max(this.savedRevision, saving);
       if (result === 'failed') {
         this.feedback.showSaveState('本机存储不可用');
         this.feedback.showToast('无法写入本机存储，请检查浏览器隐私设置');
@@ -79,7 +100,8 @@ export class Autosave {
   /** Hiding or leaving the page saves at once. */
   bindSaveOnHide(doc: Document): void {
     const leave = () => {
-      const pending = this.timer !== 0 || this.inFlight > 0;
+      // A board just read and left unchanged needs no copy, however large it is.
+      const pending = (this.timer !== 0 || this.inFlight > 0) && this.unsaved;
       if (pending) this.store.keepFallbackCopy(this.model.state);
       if (this.timer) void this.saveNow();
     };

@@ -83,6 +83,7 @@ export class DocumentSession {
     // The fallback board could not be kept elsewhere: it stays in memory.
     if (fallback && !sameDocument && (await this.store.save(fallback)) !== 'database') return keepFallback(true);
     this.apply(stored, 'load');
+    this.autosave.markSaved();
     return true;
   }
 
@@ -111,6 +112,7 @@ export class DocumentSession {
     }
     if (!board) return 'missing';
     this.apply(board, 'open');
+    this.autosave.markSaved();
     await this.autosave.saveNow();
     return 'opened';
   }
