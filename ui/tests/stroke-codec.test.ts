@@ -21,7 +21,7 @@ const roundTrip = (stroke: unknown) => unpackStroke(structuredClone(packStroke(s
 
 function penStroke(): Record<string, unknown> {
   const points = Array.from({ length: 50 }, (_, i) => ({
-    x: 10 + i * 1.25,
+    x: 10 + i * 1.1,
     y: -0,
     pressure: i / 49,
     t: i * 8.333,
@@ -42,15 +42,22 @@ function penStroke(): Record<string, unknown> {
 describe('stored strokes', () => {
   it('packs the sample lists of a pen stroke into numbers and gives back the same record', () => {
     const stroke = penStroke();
-    const packed = packStroke(stroke) as { lists: Record<string, { numbers: unknown }> };
+    const packed = packStroke(stroke) as { lists: Record<string, { columns: object[] }> };
     expect(packed).not.toBe(stroke);
     expect(Object.keys(packed.lists)).toEqual(['points', 'rawPoints']);
-    expect(packed.lists.rawPoints.numbers).toBeInstanceOf(Float64Array);
+    // Each field in the narrowest array that holds it: x needs doubles, y (all -0) and NaN tilts
+    // fit single floats, whole tilts and the indexes of texts and flags fit bytes.
+    expect(packed.lists.rawPoints.columns.map((column) => column.constructor.name)).toEqual([
+      'Float64Array', 'Float32Array', 'Int8Array', 'Float32Array', 'Int8Array', 'Int8Array', 'Int8Array',
+    ]);
     expectExactly(roundTrip(stroke), stroke);
   });
 
   it.each([
     ['odd numbers', [{ x: -0, y: NaN }, { x: Infinity, y: -Infinity }, { x: 5e-324, y: Number.MAX_VALUE }]],
+    ['whole numbers of every size', [{ v: 1, w: 300 }, { v: -128, w: -70000 }, { v: 127, w: 2 ** 40 }]],
+    ['whole numbers and -0', [{ v: 3 }, { v: -0 }]],
+    ['single floats and one double', [{ v: 0.5 }, { v: 0.25 }, { v: 0.1 }]],
     ['a field missing', [{ x: 1, y: 2 }, { x: 3 }]],
     ['a field more', [{ x: 1 }, { x: 2, y: 3 }]],
     ['a text that changes', [{ x: 1, pointerType: 'pen' }, { x: 2, pointerType: 'touch' }]],

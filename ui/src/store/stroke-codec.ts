@@ -2,25 +2,28 @@
 // small objects ({x, y, pressure, time, …}); copying that many objects in and
 // out of the database and between the store's worker and the page is what
 // made large boards slow to open. Stored, each list of samples becomes one
-// Float64Array, column by column: numbers as they are, texts and flags as
-// indexes into the list's few distinct values, and for a field only some
-// samples have, whether each one has it. Unpacking gives back a record equal
-// to the one packed, field order and every number (-0 and NaN too) included;
-// a list that cannot be given back exactly so is stored as it is.
+// typed array per field, the narrowest that holds its values exactly (tilts
+// fit in bytes, pressures often in single floats): numbers as they are,
+// texts and flags as indexes into the list's few distinct values, and for a
+// field only some samples have, which ones lack it. Unpacking gives back a
+// record equal to the one packed, field order and every number (-0 and NaN
+// too) included; a list that cannot be given back exactly so is stored as it is.
 
 /** Marks a packed record; no record of the board carries this field. */
 const PACKED = 'quillexPackedStroke';
+
+type Column = Float64Array | Float32Array | Int32Array | Int16Array | Int8Array | Uint16Array | Uint8Array;
 
 interface PackedList {
   /** The samples' field names, in their order. */
   keys: string[];
   /** Per field: null for numbers, else the distinct values its column indexes. */
   choices: (unknown[] | null)[];
-  /** Per field: whether some samples lack it (its column is then NaN for those). */
-  optional: boolean[];
+  /** Per field: one value per sample (a number, or an index into its choices). */
+  columns: Column[];
+  /** Per field: 1 for each sample that lacks it; null when every sample has it. */
+  absent: (Uint8Array | null)[];
   length: number;
-  /** One column of `length` values per field, one after another. */
-  numbers: Float64Array;
 }
 
 interface PackedStroke {
@@ -57,48 +60,52 @@ function fieldOrder(list: Record<string, unknown>[]): string[] | null {
   return known.has('__proto__') ? null : keys;
 }
 
+/** The narrowest typed array that gives every value back exactly (-0 and NaN included). */
+function narrowest(values: number[]): Column {
+  if (values.every((v) => Number.isInteger(v) && !Object.is(v, -0))) {
+    const low = Math.min(...values);
+    const high = Math.max(...values);
+    if (low >= -128 && high <= 127) return Int8Array.from(values);
+    if (low >= -32768 && high <= 32767) return Int16Array.from(values);
+    if (low >= -2147483648 && high <= 2147483647) return Int32Array.from(values);
+  }
+  if (values.every((v) => Object.is(Math.fround(v), v) || Number.isNaN(v))) return Float32Array.from(values);
+  return Float64Array.from(values);
+}
+
 /** The list packed, or null when it cannot be given back exactly. */
 function packList(list: unknown[]): PackedList | null {
   if (!list.length || !list.every(isPlainObject)) return null;
   const samples = list as Record<string, unknown>[];
   const keys = fieldOrder(samples);
   if (!keys) return null;
-  const length = samples.length;
-  const numbers = new Float64Array(keys.length * length);
-  const choices: (unknown[] | null)[] = [];
-  const optional: boolean[] = [];
-  for (let k = 0; k < keys.length; k++) {
-    const key = keys[k];
+  const packed: PackedList = { keys, choices: [], columns: [], absent: [], length: samples.length };
+  for (const key of keys) {
     const present = samples.filter((sample) => key in sample);
     const numeric = present.every((sample) => typeof sample[key] === 'number');
     if (!numeric && !present.every((sample) => isChoice(sample[key]))) return null;
-    // A missing number is stored as NaN, so a stored NaN in a field some samples lack could not be told apart.
-    if (numeric && present.length < length && present.some((sample) => Number.isNaN(sample[key]))) return null;
-    const values: unknown[] = [];
-    const column = k * length;
-    samples.forEach((sample, i) => {
-      if (!(key in sample)) numbers[column + i] = NaN;
-      else if (numeric) numbers[column + i] = sample[key] as number;
-      else {
-        let index = values.indexOf(sample[key]);
-        if (index < 0) index = values.push(sample[key]) - 1;
-        numbers[column + i] = index;
-      }
+    const choices: unknown[] = [];
+    const values = samples.map((sample) => {
+      if (!(key in sample)) return 0;
+      if (numeric) return sample[key] as number;
+      const index = choices.indexOf(sample[key]);
+      return index >= 0 ? index : choices.push(sample[key]) - 1;
     });
-    choices.push(numeric ? null : values);
-    optional.push(present.length < length);
+    packed.choices.push(numeric ? null : choices);
+    packed.columns.push(narrowest(values));
+    packed.absent.push(present.length < samples.length ? Uint8Array.from(samples, (sample) => (key in sample ? 0 : 1)) : null);
   }
-  return { keys, choices, optional, length, numbers };
+  return packed;
 }
 
 function unpackList(packed: PackedList): Record<string, unknown>[] {
-  const { keys, choices, optional, length, numbers } = packed;
+  const { keys, choices, columns, absent, length } = packed;
   const samples: Record<string, unknown>[] = new Array(length);
   for (let i = 0; i < length; i++) {
     const sample: Record<string, unknown> = {};
     for (let k = 0; k < keys.length; k++) {
-      const value = numbers[k * length + i];
-      if (optional[k] && Number.isNaN(value)) continue;
+      if (absent[k]?.[i]) continue;
+      const value = columns[k][i];
       const values = choices[k];
       sample[keys[k]] = values ? values[value] : value;
     }
