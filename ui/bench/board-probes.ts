@@ -144,9 +144,13 @@ function savesSettled(): boolean {
   return a.savesInFlight === 0 && a.saveTimer === 0 && document.getElementById('saveState')?.textContent === SAVED_TEXT;
 }
 
-/** Saves the board in memory now and times it until the store has committed it. */
-export function timeSave(): Promise<Timing> {
-  return timed(() => app().saveNow());
+/** Saves the board in memory now and times it until the store has committed it (nothing to paint). */
+export async function timeSave(): Promise<Timing> {
+  await framePainted();
+  const start = performance.now();
+  await app().saveNow();
+  const ms = performance.now() - start;
+  return { ms, longestTask: await longestTaskSince(start) };
 }
 
 /**

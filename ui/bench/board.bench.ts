@@ -48,8 +48,8 @@ async function repeat(runs: number, run: (i: number) => Promise<Timing>): Promis
   return timings;
 }
 
-function keep(figures: Figures, measure: string, size: number, timings: Timing[]): void {
-  record(figures, `${measure}: until painted (ms)`, size, timings.map((t) => t.ms));
+function keep(figures: Figures, measure: string, size: number, timings: Timing[], until = 'painted'): void {
+  record(figures, `${measure}: until ${until} (ms)`, size, timings.map((t) => t.ms));
   record(figures, `${measure}: longest task (ms)`, size, timings.map((t) => t.longestTask));
 }
 
@@ -63,8 +63,9 @@ async function measureBoard(target: BoardTarget, size: number, figures: Figures)
   const shown = await probe<number>(target, `loadBoard(${SEED}, ${size}, ${SAMPLES})`);
   console.log(`  board of ${shown} strokes in memory`);
   // The board was never stored: this save writes all of it.
-  keep(figures, 'first save of the whole board', size, [await probe<Timing>(target, 'timeSave()')]);
-  keep(figures, 'save after one new stroke', size, await repeat(RUNS, (i) => probe(target, `timeSaveAfterStroke(${i + 1})`)));
+  keep(figures, 'first save of the whole board', size, [await probe<Timing>(target, 'timeSave()')], 'committed');
+  const afterStroke = await repeat(RUNS, (i) => probe(target, `timeSaveAfterStroke(${i + 1})`));
+  keep(figures, 'save after one new stroke', size, afterStroke, 'committed');
   keep(figures, 'undo', size, await repeat(RUNS, () => probe(target, 'timeUndo()')));
   keep(figures, 'redo', size, await repeat(RUNS, () => probe(target, 'timeRedo()')));
   const sweeps: Timing[] = [];

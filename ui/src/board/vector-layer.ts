@@ -8,8 +8,8 @@
 //
 // Outlining a stroke is the costly part of a path. When a change brings many
 // strokes never outlined before (a board opened), every element is placed at
-// once, the strokes in view are outlined at once, and the rest a short slice
-// of time after another, so the page shows its visible part first and never
+// once and the strokes are outlined a short slice of time after another,
+// those in view first, so the page shows its visible part first and never
 // stops answering the pen for long.
 import { createStrokePath, hasStrokeGeometry, setStrokeGeometry } from '../ink/render';
 import type { BoardChange } from '../model/board-change';
@@ -21,27 +21,32 @@ const OUTLINE_AT_ONCE = 120;
 /** Time spent outlining per task while the rest of a large board is outlined. */
 const SLICE_MS = 8;
 
-/** A rough box around a stroke's ink in page units; null when it has no usable points. */
+/**
+ * A rough box around a stroke's ink in page units, from every eighth point
+ * and the last (it only decides what is outlined first); null when it has no
+ * usable points.
+ */
 function roughBounds(stroke: StrokeRecord): PageRect | null {
   const points = Array.isArray(stroke.points) && stroke.points.length ? stroke.points : stroke.rawPoints;
-  if (!Array.isArray(points)) return null;
+  if (!Array.isArray(points) || !points.length) return null;
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
   let maxY = -Infinity;
-  for (const point of points) {
-    const x = Number(point?.x);
-    const y = Number(point?.y);
-    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+  const last = points.length - 1;
+  for (let i = 0; i <= last; i = i < last && i + 8 > last ? last : i + 8) {
+    const x = points[i]?.x;
+    const y = points[i]?.y;
+    if (typeof x !== 'number' || typeof y !== 'number' || !Number.isFinite(x) || !Number.isFinite(y)) continue;
     if (x < minX) minX = x;
     if (x > maxX) maxX = x;
     if (y < minY) minY = y;
     if (y > maxY) maxY = y;
   }
   if (minX > maxX) return null;
-  // Nibs and tapers reach past the centre line by a few sizes.
+  // Nibs and tapers reach past the centre line by a few sizes; the skipped points by a few more units.
   const size = Number(stroke.size);
-  const margin = 4 + 3 * (Number.isFinite(size) && size > 0 ? size : 2);
+  const margin = 24 + 3 * (Number.isFinite(size) && size > 0 ? size : 2);
   return { x: minX - margin, y: minY - margin, width: maxX - minX + 2 * margin, height: maxY - minY + 2 * margin };
 }
 
@@ -136,19 +141,21 @@ export class VectorLayer {
     this.outlineWaiting(Infinity);
   }
 
+  /** Puts the waiting strokes in view first, outlines a slice of them now and the rest later. */
   private outlineVisibleFirst(): void {
     const area = this.visibleArea();
     if (area) {
+      const now: Waiting[] = [];
       const later: Waiting[] = [];
       for (let i = this.next; i < this.waiting.length; i++) {
         const item = this.waiting[i];
         const bounds = roughBounds(item.stroke);
-        if (bounds && overlaps(bounds, area)) setStrokeGeometry(item.path, item.stroke);
-        else later.push(item);
+        (bounds && overlaps(bounds, area) ? now : later).push(item);
       }
-      this.waiting = later;
+      this.waiting = now.concat(later);
       this.next = 0;
     }
+    this.outlineWaiting(performance.now() + SLICE_MS);
     this.scheduleSlice();
   }
 
