@@ -26,7 +26,7 @@ export interface Timing {
 }
 
 export interface StartUp {
-  /** From the page's start to the first frame that shows stored ink (or the ready board when it has none). */
+  /** From the page's start to the first frame that shows every stroke in view outlined (the ready board when it has none). */
   visibleMs: number;
   /** From the page's start to the frame after the board took ink. */
   interactiveMs: number;
@@ -77,19 +77,17 @@ async function timed(action: () => unknown, settled: () => boolean | Promise<boo
 
 // ---- start-up ---------------------------------------------------------------------------
 
-const marks = { visible: 0, ready: 0 };
-/** Set on every document before its own scripts: watches the board come up. */
+const marks = { ready: 0, visible: 0 };
+/** Set on every document before its own scripts: notes when the board took ink and was painted. */
 function watchStartUp(): void {
-  const paintedNow = (key: 'visible' | 'ready') => {
-    if (marks[key]) return;
-    marks[key] = -1;
-    void framePainted().then((time) => (marks[key] = time));
-  };
   const check = () => {
-    const layer = document.getElementById('committedStrokeLayer');
-    if (layer && layer.childElementCount > 0) paintedNow('visible');
-    if (document.documentElement?.dataset.board === 'ready') paintedNow('ready');
-    if (marks.visible && marks.ready) observer.disconnect();
+    if (marks.ready || document.documentElement?.dataset.board !== 'ready') return;
+    marks.ready = -1;
+    observer.disconnect();
+    void framePainted().then(async (time) => {
+      marks.ready = time;
+      marks.visible = await visiblePainted();
+    });
   };
   const observer = new MutationObserver(check);
   // Runs before the page's markup is parsed: the whole document is watched.
@@ -101,14 +99,27 @@ watchStartUp();
 export async function startUp(): Promise<StartUp> {
   while (marks.ready <= 0) await sleep(10);
   const strokes = app().page.strokes.length;
-  // A board without ink shows everything once it is ready.
-  const visibleMs = strokes ? await waitForVisible() : marks.ready;
-  return { visibleMs, interactiveMs: marks.ready, longestTask: await longestTaskSince(0), strokes };
+  while (marks.visible <= 0) await sleep(10);
+  return { visibleMs: marks.visible, interactiveMs: marks.ready, longestTask: await longestTaskSince(0), strokes };
 }
 
-async function waitForVisible(): Promise<number> {
-  while (marks.visible <= 0) await sleep(10);
-  return marks.visible;
+/** Whether every stroke in view has its outline on screen (strokes and paths share their order). */
+function viewOutlined(): boolean {
+  const a = app();
+  const view = a.getVisibleCanvasRect();
+  const paths = a.els.committedStrokeLayer.children;
+  return a.page.strokes.every((stroke, i) => {
+    const inView = stroke.points.some((p) => p.y >= view.y && p.y <= view.y + view.height);
+    return !inView || !!paths[i]?.getAttribute('d');
+  });
+}
+
+/** The end of the first frame, from the board's readiness on, that shows every stroke in view outlined. */
+async function visiblePainted(): Promise<number> {
+  if (!app().page.strokes.length) return marks.ready;
+  let frameEnd = marks.ready;
+  while (!viewOutlined()) frameEnd = await framePainted();
+  return frameEnd;
 }
 
 // ---- the board ---------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 //
 // Outlining a stroke is the costly part of a path. When a change brings many
 // strokes never outlined before (a board opened), every element is placed at
-// once and the strokes are outlined a short slice of time after another,
-// those in view first, so the page shows its visible part first and never
-// stops answering the pen for long.
+// once, the strokes in view are outlined first (as many as fit a short
+// budget at once, so the first frame shows them) and the rest a short slice
+// of time after another, so the page never stops answering the pen for long.
 import { createStrokePath, hasStrokeGeometry, setStrokeGeometry } from '../ink/render';
 import type { BoardChange } from '../model/board-change';
 import type { PageRecord, StrokeRecord } from '../model/records';
@@ -20,6 +20,11 @@ import type { PageRect } from './layout';
 const OUTLINE_AT_ONCE = 120;
 /** Time spent outlining per task while the rest of a large board is outlined. */
 const SLICE_MS = 8;
+/**
+ * Time spent at once on the strokes in view when a large board appears, so
+ * that its first frame shows them: a page of handwriting in view fits.
+ */
+const IN_VIEW_MS = 32;
 
 /**
  * A rough box around a stroke's ink in page units, from every eighth point
@@ -154,8 +159,8 @@ export class VectorLayer {
       }
       this.waiting = now.concat(later);
       this.next = 0;
+      this.outlineWaiting(performance.now() + IN_VIEW_MS, now.length);
     }
-    this.outlineWaiting(performance.now() + SLICE_MS);
     this.scheduleSlice();
   }
 
@@ -168,8 +173,10 @@ export class VectorLayer {
     }, 0);
   }
 
-  private outlineWaiting(until: number): void {
-    while (this.next < this.waiting.length && performance.now() < until) {
+  /** Outlines waiting elements in order until the time `until`, or until `count` are done. */
+  private outlineWaiting(until: number, count = Infinity): void {
+    const end = Math.min(this.waiting.length, this.next + count);
+    while (this.next < end && performance.now() < until) {
       const { path, stroke } = this.waiting[this.next++];
       setStrokeGeometry(path, stroke);
     }

@@ -100,15 +100,21 @@ function packList(list: unknown[]): PackedList | null {
 
 function unpackList(packed: PackedList): Record<string, unknown>[] {
   const { keys, choices, columns, absent, length } = packed;
+  // Each field's values as one plain list, so the loop below reads every
+  // field the same way whatever array it was stored in.
+  const values = keys.map((_, k) => {
+    const column = columns[k];
+    const known = choices[k];
+    const list: unknown[] = new Array(length);
+    for (let i = 0; i < length; i++) list[i] = known ? known[column[i]] : column[i];
+    return list;
+  });
   const samples: Record<string, unknown>[] = new Array(length);
+  const complete = absent.every((missing) => missing === null);
   for (let i = 0; i < length; i++) {
     const sample: Record<string, unknown> = {};
-    for (let k = 0; k < keys.length; k++) {
-      if (absent[k]?.[i]) continue;
-      const value = columns[k][i];
-      const values = choices[k];
-      sample[keys[k]] = values ? values[value] : value;
-    }
+    if (complete) for (let k = 0; k < keys.length; k++) sample[keys[k]] = values[k][i];
+    else for (let k = 0; k < keys.length; k++) if (!absent[k]?.[i]) sample[keys[k]] = values[k][i];
     samples[i] = sample;
   }
   return samples;
