@@ -402,12 +402,13 @@ describe('strokes stored one by one', () => {
     const channel = recordingChannel(factory);
     const store = new BoardStore({ channel, storage: memoryStorage() });
     expect(await store.hydrate(createBlankState())).toEqual(board);
-    const parts = channel.answers.flatMap((answer) => ('part' in answer ? [answer.part.length] : []));
-    expect(parts.reduce((sum, n) => sum + n, 0)).toBe(302);
-    expect(Math.max(...parts)).toBeLessThanOrEqual(64);
+    const parts = channel.answers.flatMap((answer) => ('part' in answer ? [answer] : []));
+    expect(parts.reduce((sum, part) => sum + part.part.length, 0)).toBe(302);
+    expect(Math.max(...parts.map((part) => part.part.length))).toBeLessThanOrEqual(64);
+    expect(parts.every((part) => part.keys?.length === part.part.length)).toBe(true);
     // The read's own answer carries no stroke at all.
     const final = channel.answers.find((answer) => 'ok' in answer && answer.ok) as { value: { state: BoardState } };
-    expect(final.value.state.pages.map((page) => page.strokes)).toEqual([300, 2]);
+    expect(final.value.state.pages.map((page) => page.strokes)).toEqual([undefined, undefined]);
   });
 
   it('turns a board stored whole by the earlier version into strokes on its first save, reading the same', async () => {

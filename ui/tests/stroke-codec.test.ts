@@ -54,6 +54,15 @@ describe('stored strokes', () => {
   });
 
   it.each([
+    ['stroke points as this version writes them', [
+      { x: 1.5, y: -0, time: 1000, pressure: 0.25, tiltX: 3, tiltY: -4, pointerType: 'pen', velocity: NaN },
+      { x: 2.25, y: 7, time: 1008.3, pressure: 0.5, tiltX: 3, tiltY: -4, pointerType: 'pen', velocity: 0.2 },
+    ]],
+    ['raw samples as this version writes them', [
+      { x: 1.5, y: 2, pressure: 0.25, tiltX: 3, tiltY: -4, pointerType: 'pen', time: 1000, phase: 'down' },
+      { x: 2.25, y: 7, pressure: 0, tiltX: 3, tiltY: -4, pointerType: 'pen', time: 1008.3, phase: 'up' },
+    ]],
+    ['the same fields in another order', [{ y: 2, x: 1, time: 1000, pressure: 0.25, tiltX: 3, tiltY: -4, pointerType: 'pen', velocity: 0 }]],
     ['odd numbers', [{ x: -0, y: NaN }, { x: Infinity, y: -Infinity }, { x: 5e-324, y: Number.MAX_VALUE }]],
     ['whole numbers of every size', [{ v: 1, w: 300 }, { v: -128, w: -70000 }, { v: 127, w: 2 ** 40 }]],
     ['whole numbers and -0', [{ v: 3 }, { v: -0 }]],

@@ -284,14 +284,28 @@ export interface StoredBoard {
   state: unknown;
   /** Per page the stroke store's keys, as `state`'s strokes lie; absent for a board stored whole. */
   strokeKeys?: (string[] | null)[];
+  /** The strokes went to the reader's `onStrokes`; the pages named in `strokeKeys` carry none. */
+  handedOver?: boolean;
 }
+
+/** Strokes per read when a board's strokes are handed on as they are read. */
+const STROKES_PER_READ = 64;
 
 /**
  * The board stored under `key` (its strokes put back in their pages), or
  * null. A stroke the record names but the stroke store lacks comes back as
  * null, which reading the board reports as a damaged stroke.
+ *
+ * With `onStrokes`, the strokes of a board kept one by one are instead handed
+ * over a few at a time as they are read, with their keys (in key order, not
+ * page order), and its pages come back without them: the reader puts them in
+ * place by `strokeKeys`.
  */
-export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Promise<StoredBoard | null> {
+export function readBoardState(
+  db: IDBDatabase,
+  key: string = CURRENT_KEY,
+  onStrokes?: (keys: string[], strokes: unknown[]) => void,
+): Promise<StoredBoard | null> {
   return runTransactionOver(db, [BOARD_STORE, STROKE_STORE], 'readonly', (transaction) => {
     const boards = transaction.objectStore(BOARD_STORE);
     const request = boards.get(key);
@@ -302,17 +316,33 @@ export function readBoardState(db: IDBDatabase, key: string = CURRENT_KEY): Prom
     request.onsuccess = () => {
       const record: unknown = request.result;
       if (!isSplitRecord(record)) return;
-      const range = strokesOf(String(record.state.documentId));
+      const documentId = String(record.state.documentId);
       const store = transaction.objectStore(STROKE_STORE);
-      const keys = store.getAllKeys(range);
-      const values = store.getAll(range);
-      values.onsuccess = () => {
-        strokes = new Map(keys.result.map((k, i) => [String((k as IDBValidKey[])[1]), values.result[i]]));
+      if (!onStrokes) {
+        const keys = store.getAllKeys(strokesOf(documentId));
+        const values = store.getAll(strokesOf(documentId));
+        values.onsuccess = () => {
+          strokes = new Map(keys.result.map((k, i) => [String((k as IDBValidKey[])[1]), values.result[i]]));
+        };
+        return;
+      }
+      const readAfter = (last: IDBValidKey | null) => {
+        const range = last === null ? strokesOf(documentId) : IDBKeyRange.bound(last, [documentId, []], true);
+        const keys = store.getAllKeys(range, STROKES_PER_READ);
+        const values = store.getAll(range, STROKES_PER_READ);
+        values.onsuccess = () => {
+          const found = keys.result as IDBValidKey[][];
+          if (found.length) onStrokes(found.map((k) => String(k[1])), values.result);
+          if (found.length === STROKES_PER_READ) readAfter(found[found.length - 1]);
+        };
       };
+      readAfter(null);
     };
     return () => {
       const record: unknown = request.result;
-      if (isSplitRecord(record)) return joinStrokes(record, strokes ?? new Map());
+      if (isSplitRecord(record)) {
+        return onStrokes ? { state: record.state, strokeKeys: record.strokeKeys, handedOver: true } : joinStrokes(record, strokes ?? new Map());
+      }
       if (isObject(record) && record.state !== undefined) return { state: record.state };
       if (count.result > 0) throw new Error(UNREADABLE_BOARD);
       return null;

@@ -6,6 +6,7 @@
 
 import { uid } from '../model/records';
 import {
+  CURRENT_KEY,
   deleteBoardState,
   documentKey,
   getAsset,
@@ -111,7 +112,7 @@ export class BoardStoreHost {
       }
       let answer: FinalAnswer;
       try {
-        const value = await this.handle(job.request);
+        const value = await this.handle(job);
         answer = { id: job.request.id, ok: true, value: isRead(job) ? this.sendAhead(job, value as ReadResult | null) : value };
       } catch (error) {
         answer = failure(job.request?.id, error);
@@ -128,7 +129,7 @@ export class BoardStoreHost {
    * message takes long to copy on either side; answers what is left to send.
    */
   private sendAhead(job: Job, result: ReadResult | null): ReadResult | null {
-    if (!result || !isObject(result.state) || !Array.isArray(result.state.pages)) return result;
+    if (!result || result.strokesSentAhead || !isObject(result.state) || !Array.isArray(result.state.pages)) return result;
     const strokes: unknown[] = [];
     const pages = result.state.pages.map((page: unknown) => {
       if (!isObject(page) || !Array.isArray(page.strokes)) return page;
@@ -138,7 +139,7 @@ export class BoardStoreHost {
     for (let at = 0; at < strokes.length; at += STROKES_PER_PART) {
       send(job, { id: job.request.id, part: strokes.slice(at, at + STROKES_PER_PART) });
     }
-    return { ...result, state: { ...result.state, pages }, strokesSentAhead: true };
+    return { ...result, state: { ...result.state, pages }, strokesSentAhead: 'in-order' };
   }
 
   /** Superseded saves end as the write that included them ended. */
@@ -159,12 +160,13 @@ export class BoardStoreHost {
     return openAssetDb(this.factory);
   }
 
-  private async handle(request: StoreRequest): Promise<StoreValues[keyof StoreValues]> {
+  private async handle(job: Job): Promise<StoreValues[keyof StoreValues]> {
+    const { request } = job;
     switch (request.type) {
       case 'hydrate':
-        return this.adopt(await readBoardState(await this.db()));
+        return this.read(job, CURRENT_KEY);
       case 'read':
-        return this.adopt(await readBoardState(await this.db(), documentKey(request.documentId)));
+        return this.read(job, documentKey(request.documentId));
       case 'hold-strokes':
         for (const [key, stroke] of request.strokes) this.strokes.set(key, stroke);
         return null;
@@ -182,6 +184,19 @@ export class BoardStoreHost {
       default:
         throw new Error(`Unknown board store request: ${String((request as { type?: unknown })?.type)}`);
     }
+  }
+
+  /**
+   * Reads a board. The strokes of a board kept one by one go to the page as
+   * they are read, so that the page unpacks them while the rest is read.
+   */
+  private async read(job: Job, key: string): Promise<ReadResult | null> {
+    const stored = await readBoardState(await this.db(), key, (keys, strokes) => {
+      keys.forEach((strokeKey, i) => this.strokes.set(strokeKey, strokes[i]));
+      send(job, { id: job.request.id, part: strokes, keys });
+    });
+    if (stored?.handedOver) return { state: stored.state, strokeKeys: stored.strokeKeys ?? [], strokesSentAhead: 'by-key' };
+    return this.adopt(stored);
   }
 
   /**

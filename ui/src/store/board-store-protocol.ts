@@ -39,10 +39,11 @@ export interface ReadResult {
   state: unknown;
   strokeKeys: StrokeKeys;
   /**
-   * The strokes came ahead in parts (answers with `part`), in page order;
-   * each page's `strokes` holds only how many of them are its own.
+   * The strokes came ahead in parts (answers with `part`): 'in-order' in page
+   * order, each page's `strokes` holding only how many of them are its own;
+   * 'by-key' with their keys, the pages named in `strokeKeys` holding none.
    */
-  strokesSentAhead?: boolean;
+  strokesSentAhead?: 'in-order' | 'by-key';
 }
 
 /** One document for the documents list: only what the list shows and needs. */
@@ -82,8 +83,8 @@ export interface StoreValues {
 }
 
 export type StoreAnswer =
-  /** Stroke records of a board being read, ahead of the read's own answer. */
-  | { id: number; part: unknown[] }
+  /** Stroke records of a board being read, ahead of the read's own answer (with their keys when sent by key). */
+  | { id: number; part: unknown[]; keys?: string[] }
   | { id: number; ok: true; value: StoreValues[keyof StoreValues] }
   | {
       id: number;

@@ -102,20 +102,38 @@ interface Pending {
   resolve(value: unknown): void;
   reject(error: Error): void;
   /** Stroke records of a board being read, received ahead of the answer. */
-  parts?: unknown[][];
+  parts?: Part[];
+}
+
+/** Stroke records of a board being read, as they came ahead of the read's answer. */
+interface Part {
+  strokes: unknown[];
+  keys?: string[];
 }
 
 /** Puts the strokes that came ahead of a read back into the board's pages. */
-function joinParts(result: ReadResult, parts: unknown[][]): ReadResult {
-  const strokes = parts.flat();
-  let at = 0;
+function joinParts(result: ReadResult, parts: Part[]): ReadResult {
   const state = result.state as { pages: unknown[] };
-  const pages = state.pages.map((page) => {
-    const count = (page as { strokes?: unknown })?.strokes;
-    if (typeof count !== 'number') return page;
-    at += count;
-    return { ...(page as object), strokes: strokes.slice(at - count, at) };
-  });
+  let pages: unknown[];
+  if (result.strokesSentAhead === 'by-key') {
+    const byKey = new Map<string, unknown>();
+    for (const part of parts) part.keys?.forEach((key, i) => byKey.set(key, part.strokes[i]));
+    pages = state.pages.map((page, index) => {
+      const keys = result.strokeKeys[index];
+      if (!Array.isArray(keys) || typeof page !== 'object' || page === null) return page;
+      // A stroke the record names but the store lacks reads as a damaged entry.
+      return { ...page, strokes: keys.map((key) => (key === null ? null : byKey.get(key) ?? null)) };
+    });
+  } else {
+    const strokes = parts.flatMap((part) => part.strokes);
+    let at = 0;
+    pages = state.pages.map((page) => {
+      const count = (page as { strokes?: unknown })?.strokes;
+      if (typeof count !== 'number') return page;
+      at += count;
+      return { ...(page as object), strokes: strokes.slice(at - count, at) };
+    });
+  }
   return { state: { ...state, pages }, strokeKeys: result.strokeKeys };
 }
 
@@ -429,7 +447,7 @@ export class BoardStore {
     if (!pending) return;
     if ('part' in answer) {
       // Each part arrives as a task of its own: its strokes are unpacked there, not all at once.
-      (pending.parts ??= []).push(answer.part.map(unpackStroke));
+      (pending.parts ??= []).push({ strokes: answer.part.map(unpackStroke), keys: answer.keys });
       return;
     }
     this.pending.delete(answer.id);

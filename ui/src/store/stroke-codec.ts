@@ -98,6 +98,24 @@ function packList(list: unknown[]): PackedList | null {
   return packed;
 }
 
+type Build = (values: unknown[][], i: number) => Record<string, unknown>;
+
+/**
+ * The samples this version writes (stroke points, then raw pointer samples),
+ * each built from one object literal: in the desktop host's older engine that
+ * is several times quicker than growing an object field by field.
+ */
+const LAYOUTS = new Map<string, Build>([
+  [
+    JSON.stringify(['x', 'y', 'time', 'pressure', 'tiltX', 'tiltY', 'pointerType', 'velocity']),
+    (v, i) => ({ x: v[0][i], y: v[1][i], time: v[2][i], pressure: v[3][i], tiltX: v[4][i], tiltY: v[5][i], pointerType: v[6][i], velocity: v[7][i] }),
+  ],
+  [
+    JSON.stringify(['x', 'y', 'pressure', 'tiltX', 'tiltY', 'pointerType', 'time', 'phase']),
+    (v, i) => ({ x: v[0][i], y: v[1][i], pressure: v[2][i], tiltX: v[3][i], tiltY: v[4][i], pointerType: v[5][i], time: v[6][i], phase: v[7][i] }),
+  ],
+]);
+
 function unpackList(packed: PackedList): Record<string, unknown>[] {
   const { keys, choices, columns, absent, length } = packed;
   // Each field's values as one plain list, so the loop below reads every
@@ -111,6 +129,11 @@ function unpackList(packed: PackedList): Record<string, unknown>[] {
   });
   const samples: Record<string, unknown>[] = new Array(length);
   const complete = absent.every((missing) => missing === null);
+  const build = complete ? LAYOUTS.get(JSON.stringify(keys)) : undefined;
+  if (build) {
+    for (let i = 0; i < length; i++) samples[i] = build(values, i);
+    return samples;
+  }
   for (let i = 0; i < length; i++) {
     const sample: Record<string, unknown> = {};
     if (complete) for (let k = 0; k < keys.length; k++) sample[keys[k]] = values[k][i];
