@@ -22,6 +22,7 @@ const SIZES = (process.env.QUILLEX_BENCH_SIZES ?? '0,2000,5000').split(',').map(
 const TARGETS = (process.env.QUILLEX_BENCH_TARGETS ?? 'host,chromium').split(',');
 const RUNS = 5;
 const START_RUNS = 3;
+const FRAME_RUNS = 3;
 
 /** A page of the board, in the host or in Chromium, spoken to over the DevTools protocol. */
 interface BoardTarget {
@@ -53,9 +54,10 @@ function keep(figures: Figures, measure: string, size: number, timings: Timing[]
   record(figures, `${measure}: longest task (ms)`, size, timings.map((t) => t.longestTask));
 }
 
-function keepFrames(figures: Figures, measure: string, size: number, run: FrameRun): void {
-  record(figures, `${measure}: frame interval median (ms)`, size, [quantile(run.intervals, 0.5)]);
-  record(figures, `${measure}: frame interval p95 (ms)`, size, [quantile(run.intervals, 0.95)]);
+function keepFrames(figures: Figures, measure: string, size: number, runs: FrameRun[]): void {
+  const intervals = runs.flatMap((run) => run.intervals);
+  record(figures, `${measure}: frame interval median (ms)`, size, [quantile(intervals, 0.5)]);
+  record(figures, `${measure}: frame interval p95 (ms)`, size, [quantile(intervals, 0.95)]);
 }
 
 /** Every measurement on one board of `size` strokes, in the order a lesson would meet them. */
@@ -82,8 +84,15 @@ async function measureBoard(target: BoardTarget, size: number, figures: Figures)
   }
   keep(figures, 'clear page', size, clears);
   await probe(target, 'timeSave()');
-  keepFrames(figures, 'scroll', size, await probe<FrameRun>(target, 'measureScroll(3000)'));
-  keepFrames(figures, 'zoom steps', size, await probe<FrameRun>(target, 'measureZoom(2000, 300)'));
+  // Under Xvfb the host draws about 15 frames a second: three runs give enough intervals to compare.
+  const scrolls: FrameRun[] = [];
+  const zooms: FrameRun[] = [];
+  for (let i = 0; i < FRAME_RUNS; i++) {
+    scrolls.push(await probe<FrameRun>(target, 'measureScroll(3000)'));
+    zooms.push(await probe<FrameRun>(target, 'measureZoom(2000, 300)'));
+  }
+  keepFrames(figures, 'scroll', size, scrolls);
+  keepFrames(figures, 'zoom steps', size, zooms);
 
   // Start-up with this board, as generated, stored as the current one.
   await probe(target, `trimTo(${size})`);
