@@ -8,26 +8,30 @@ ENGINE_SOURCES := $(wildcard engine/src/*.cpp)
 ENGINE_HEADERS := $(wildcard engine/include/quillex/*.hpp)
 WASM_SOURCES := $(ENGINE_SOURCES) $(wildcard engine/wasm/*.cpp)
 
-.PHONY: all deps engine wasm ui host host-release host-bench run test bench fuzz format golden clean
+.PHONY: all deps deps-run engine wasm ui host host-release host-bench run test bench fuzz format golden clean
 
-all: engine wasm ui host
+all: engine wasm ui host package
+
+# What `make run` needs, and what testing and packaging need on top.
+deps-run:
+	@scripts/install-deps.sh run
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
 # Native engine with sanitizers, for the tests.
 engine: deps
-	@cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DQUILLEX_SANITIZE=ON >/dev/null
+	@cmake --preset linux-test >/dev/null
 	@cmake --build build/test -j2
 
-wasm: deps build/wasm/engine.wasm
+wasm: deps-run build/wasm/engine.wasm
 
 build/wasm/engine.wasm: $(WASM_SOURCES) $(ENGINE_HEADERS) $(wildcard engine/wasm/*.hpp)
 	@mkdir -p build/wasm ui/public
 	$(WASM_CXX) $(WASM_FLAGS) $(WASM_SOURCES) -o $@ -Wl,--strip-all
 	@cp $@ ui/public/engine.wasm
 
-ui: deps wasm
+ui: deps-run wasm
 	@cd ui && npm run --silent build
 
 # The desktop host compiles ui/dist into itself, so it comes after the page.
@@ -40,12 +44,18 @@ host-bench: host
 
 # The desktop host as users run it: optimised with debug symbols, no
 # sanitizers; the tests keep their own build in build/test.
-host-release: deps ui
-	@cmake -S . -B build/release-host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLEX_SANITIZE=OFF -DQUILLEX_TESTS=OFF >/dev/null
+host-release: deps-run ui
+	@cmake --preset linux-release >/dev/null
 	@cmake --build build/release-host -j2 --target quillex
 
 run: host-release
 	@scripts/run.sh
+
+# The Debian package of the desktop board, from the release build that
+# `make run` starts: build/release-host/quillex_<version>_<arch>.deb.
+.PHONY: package
+package: host-release
+	@cd build/release-host && rm -f quillex_*.deb && cpack -G DEB >/dev/null && ls quillex_*.deb
 
 test: all
 	@scripts/test-all.sh
@@ -67,7 +77,7 @@ fuzz: deps
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 format:
-	find engine -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	find engine host $(wildcard server) \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | xargs clang-format -i
 
 # Rewrites the expected path texts after an intended change of geometry.
 golden: engine

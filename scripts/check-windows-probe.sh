@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Keeps the Windows hardware encoder probe (Media Foundation) building on this
-# Linux machine: compiles it and the plain C++ logic it uses with the
-# mingw-w64 cross compiler, links a small console program that prints the
-# encoder status as JSON and, where Wine is installed, runs it.
-# Prints "windows probe compiles" and exits 0 when all is well.
+# Keeps what the Windows build shares with this Linux machine honest, without
+# Qt: the ink engine and the Windows hardware encoder probe (Media Foundation)
+# are compiled with the mingw-w64 cross compiler, and a small console program
+# that prints the encoder status as JSON is linked and, where Wine is
+# installed, run. Prints "windows probe compiles" and exits 0 when all is well.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,12 @@ if ! command -v "$cxx" >/dev/null; then
   exit 1
 fi
 mkdir -p "$out"
+for source in engine/src/*.cpp; do
+  if ! "$cxx" -std=c++20 -Wall -Wextra -Werror -O2 -ffp-contract=off -Iengine/include -c "$source" -o "$out/engine-$(basename "${source%.cpp}").o"; then
+    echo "windows probe: the engine's $source does not compile"
+    exit 1
+  fi
+done
 objects=()
 for source in "${sources[@]}"; do
   object="$out/$(basename "${source%.cpp}").o"

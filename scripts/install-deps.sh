@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building and testing Quillex needs: Debian packages that are
-# missing, and the page's npm packages from the committed lock file.
+# Installs what Quillex needs that is missing: Debian packages, and the page's
+# npm packages from the committed lock file.
+#   scripts/install-deps.sh run    what building and running the board needs (make run)
+#   scripts/install-deps.sh test   that, and what testing and packaging need on top (make test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+need=${1:-test}
+case "$need" in run | test) ;; *) echo "usage: $0 [run|test]" >&2; exit 2 ;; esac
 
+# Building the engine for the page, the page and the desktop host, and the
+# Chinese fonts the board is written in.
 packages=(
-  cmake make g++ pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  cmake make g++ pkg-config nlohmann-json3-dev
   clang-16 lld-16 libclang-rt-16-dev
   libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc
-  chromium fonts-noto-cjk
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev xvfb xauth python3-xlib openbox
-  g++-mingw-w64-x86-64 libva-dev libgstreamer1.0-dev openssl
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libva-dev libgstreamer1.0-dev
+  fonts-noto-cjk
 )
+if [ "$need" = test ]; then
+  packages+=(
+    # C++ tests, benchmarks and formatting
+    libgtest-dev libgmock-dev libbenchmark-dev clang-format
+    # the page in a real browser, the host under a virtual display with a window manager
+    chromium xvfb xauth python3-xlib openbox
+    # the Windows cross-compile check, the update manifest's test server, the package
+    g++-mingw-w64-x86-64 openssl dpkg-dev
+  )
+fi
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 

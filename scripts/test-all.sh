@@ -35,10 +35,17 @@ vitest_suite() {  # vitest_suite LABEL REPORT ARGS...
   fi
 }
 vitest_suite "page (vitest)" "$PWD/build/reports/vitest.json"
-vitest_suite "browser (chromium)" "$PWD/build/reports/e2e.json" --config vitest.e2e.config.ts
+# The desktop host and its package must have been built: their tests fail, never skip, when either is missing.
+QUILLEX_REQUIRE_HOST=1 vitest_suite "browser (chromium)" "$PWD/build/reports/e2e.json" --config vitest.e2e.config.ts
 
-# Type check, import rules and formatting, one check each.
+# Type check, lint, import rules and formatting, one check each.
 if (cd ui && npx tsc --noEmit); then add 1 0 "typescript"; else add 0 1 "typescript"; fi
+if (cd ui && npm run --silent lint) >build/reports/lint.log 2>&1; then
+  add 1 0 "lint (eslint)"
+else
+  tail -n 40 build/reports/lint.log
+  add 0 1 "lint (eslint)"
+fi
 # Import rules of the page (no cycles, layers, one way into the app), one check.
 if (cd ui && npm run --silent depcheck) >build/reports/depcheck.log 2>&1; then
   add 1 0 "imports (depcruise)"
@@ -46,7 +53,10 @@ else
   tail -n 40 build/reports/depcheck.log
   add 0 1 "imports (depcruise)"
 fi
-mapfile -t cxx_files < <(find engine host/src host/tests \( -name '*.cpp' -o -name '*.hpp' \))
+# Every C++ folder, whole: the engine, the host with its commands, and the relay server once it exists.
+cxx_folders=(engine host)
+[ -d server ] && cxx_folders+=(server)
+mapfile -t cxx_files < <(find "${cxx_folders[@]}" \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \))
 if clang-format --dry-run --Werror "${cxx_files[@]}" 2>build/reports/format.log; then
   add 1 0 "clang-format"
 else

@@ -6,7 +6,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import {
   HOST_BINARY,
-  hostBinaryExists,
+  hostTestsRun,
   startDisplay,
   startHost,
   waitForBoard,
@@ -24,7 +24,7 @@ import {
   type XWindow,
 } from './x11';
 
-const available = hostBinaryExists();
+const available = hostTestsRun();
 if (!available) console.warn(`host fullscreen tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
 
 const IMMERSIVE = 'immersive-mode';

@@ -10,7 +10,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   HOST_BINARY,
-  hostBinaryExists,
+  hostTestsRun,
+  penStroke,
   startDisplay,
   startHost,
   waitForBoard,
@@ -18,10 +19,10 @@ import {
   type HostSession,
   type VirtualDisplay,
 } from './host-session';
-import { wave, type PenPoint } from './input';
+import { wave } from './input';
 import { waitForWindow, waitForWindowGone, x11, type XWindow } from './x11';
 
-const available = hostBinaryExists();
+const available = hostTestsRun();
 if (!available) console.warn(`host integration tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
 
 const PRODUCT = 'Velmoran白板';
@@ -51,30 +52,6 @@ function exited(child: ChildProcess, ms: number): Promise<{ code: number | null;
 }
 
 const running = (child: ChildProcess) => child.exitCode === null && child.signalCode === null;
-
-/** A pen stroke through the DevTools input pipeline (press, moves, release), as ui/e2e/input.ts sends it. */
-async function penStroke(page: DevToolsPage, points: PenPoint[]): Promise<void> {
-  const pen = (p: PenPoint, force = p.force ?? 0.5) => ({
-    x: p.x,
-    y: p.y,
-    pointerType: 'pen',
-    force,
-    tiltX: p.tiltX ?? 0,
-    tiltY: p.tiltY ?? 0,
-  });
-  const [first, ...rest] = points;
-  const last = rest.at(-1) ?? first;
-  await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', ...pen(first, 0) });
-  await page.send('Input.dispatchMouseEvent', {
-    type: 'mousePressed', button: 'left', buttons: 1, clickCount: 1, ...pen(first),
-  });
-  for (const point of rest) {
-    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', button: 'left', buttons: 1, ...pen(point) });
-  }
-  await page.send('Input.dispatchMouseEvent', {
-    type: 'mouseReleased', button: 'left', buttons: 0, clickCount: 1, ...pen(last, 0),
-  });
-}
 
 interface SavedStroke {
   id: string;

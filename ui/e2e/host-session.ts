@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import WebSocket from 'ws';
+import type { PenPoint } from './input';
 
 export const HOST_BINARY =
   process.env.QUILLEX_HOST_BIN ?? fileURLToPath(new URL('../../build/test/host/quillex', import.meta.url));
@@ -16,6 +17,17 @@ export const CACHE_RECOVERY_MARKER = 'quillex-desktop-cache-recovery-2.0.17';
 
 export function hostBinaryExists(): boolean {
   return existsSync(HOST_BINARY);
+}
+
+/**
+ * Inside `make test` the desktop host must have been built: its tests then
+ * run, and fail on a missing program, instead of being skipped.
+ */
+export const HOST_REQUIRED = process.env.QUILLEX_REQUIRE_HOST === '1';
+
+/** Whether the host's tests run: the program is there, or it has to be. */
+export function hostTestsRun(): boolean {
+  return hostBinaryExists() || HOST_REQUIRED;
 }
 
 function sleep(ms: number): Promise<void> {
@@ -113,6 +125,8 @@ export class DevToolsPage {
   }
 
   send<T = unknown>(method: string, params: object = {}): Promise<T> {
+    // A closed connection would never answer.
+    if (this.socket.readyState !== WebSocket.OPEN) return Promise.reject(new Error('DevTools connection closed'));
     const id = ++this.nextId;
     return new Promise<T>((resolve, reject) => {
       this.waiting.set(id, { resolve: resolve as (value: unknown) => void, reject });
@@ -170,6 +184,8 @@ export interface HostOptions {
   display: string;
   profileDir?: string;
   env?: Record<string, string>;
+  /** The program to start; the test build's host by default. */
+  binary?: string;
 }
 
 export async function startHost(options: HostOptions): Promise<HostSession> {
@@ -185,8 +201,10 @@ export async function startHost(options: HostOptions): Promise<HostSession> {
   delete env.WAYLAND_DISPLAY;
   // Chromium's sandbox does not run as root.
   if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  const binary = options.binary ?? HOST_BINARY;
+  if (!existsSync(binary)) throw new Error(`the desktop host is missing: ${binary} (make host builds it)`);
   const spawnedAt = Date.now();
-  const child = spawn(HOST_BINARY, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   child.stdout?.on('data', (chunk: Buffer) => (log += chunk.toString()));
   child.stderr?.on('data', (chunk: Buffer) => (log += chunk.toString()));
@@ -245,4 +263,28 @@ export async function waitForBoard(page: DevToolsPage, timeoutMs = 30_000): Prom
      document.documentElement.dataset.engine === 'ready' && document.documentElement.dataset.board === 'ready'`,
     timeoutMs,
   );
+}
+
+/** A pen stroke through the DevTools input pipeline (press, moves, release), as ui/e2e/input.ts sends it. */
+export async function penStroke(page: DevToolsPage, points: PenPoint[]): Promise<void> {
+  const pen = (p: PenPoint, force = p.force ?? 0.5) => ({
+    x: p.x,
+    y: p.y,
+    pointerType: 'pen',
+    force,
+    tiltX: p.tiltX ?? 0,
+    tiltY: p.tiltY ?? 0,
+  });
+  const [first, ...rest] = points;
+  const last = rest.at(-1) ?? first;
+  await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', ...pen(first, 0) });
+  await page.send('Input.dispatchMouseEvent', {
+    type: 'mousePressed', button: 'left', buttons: 1, clickCount: 1, ...pen(first),
+  });
+  for (const point of rest) {
+    await page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', button: 'left', buttons: 1, ...pen(point) });
+  }
+  await page.send('Input.dispatchMouseEvent', {
+    type: 'mouseReleased', button: 'left', buttons: 0, clickCount: 1, ...pen(last, 0),
+  });
 }

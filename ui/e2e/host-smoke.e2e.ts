@@ -9,7 +9,7 @@ import { build } from 'vite';
 import {
   ASSET_ORIGIN,
   HOST_BINARY,
-  hostBinaryExists,
+  hostTestsRun,
   startDisplay,
   startHost,
   waitForBoard,
@@ -18,7 +18,7 @@ import {
   type VirtualDisplay,
 } from './host-session';
 
-const available = hostBinaryExists();
+const available = hostTestsRun();
 if (!available) console.warn(`host smoke test skipped: ${HOST_BINARY} does not exist (make host builds it)`);
 
 /** bridge.ts and file-writer.ts bundled for evaluation in the host's page as window.__quillexPageHost. */
