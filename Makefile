@@ -39,7 +39,7 @@ host: engine ui
 	@cmake --build build/test -j2 --target quillex
 
 # Desktop host figures: cold start to the painted board, a 200 MB write.
-host-bench: host
+host-bench: host package
 	cd ui && npx vite-node e2e/host-bench.ts
 
 # The desktop host as users run it: optimised with debug symbols, no

@@ -1,14 +1,18 @@
 // Figures of the desktop host (printed, never asserted): cold start to the
-// first painted board, and writing a 200 MB blob through the bridge with the
-// peak memory of the host and renderer processes. `make host-bench` runs it.
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+// first painted board of the release host against the Debug test host, the
+// package's size, and writing a 200 MB blob through the bridge with the peak
+// memory of the host and renderer processes. `make host-bench` runs it.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { HOST_BINARY, hostBinaryExists, startDisplay, startHost, type HostSession } from './host-session';
 
-const RUNS = Number(process.env.QUILLEX_BENCH_RUNS ?? 5);
+const RUNS = Number(process.env.QUILLEX_BENCH_RUNS ?? 7);
+const RELEASE_FOLDER = fileURLToPath(new URL('../../build/release-host', import.meta.url));
+const RELEASE_BINARY = join(RELEASE_FOLDER, 'host/quillex');
 const BLOB_MB = Number(process.env.QUILLEX_BENCH_MB ?? 200);
 
 function median(values: number[]): number {
@@ -95,19 +99,35 @@ async function main(): Promise<void> {
   const profileDir = mkdtempSync(join(tmpdir(), 'quillex-bench-profile-'));
   const folder = mkdtempSync(join(tmpdir(), 'quillex-bench-writes-'));
   try {
-    const starts: { readyPaint: number; firstPaint: number }[] = [];
+    // The release host users install against the Debug test host, started in turns on the same profile.
+    const builds = [
+      { label: 'Debug test host', binary: HOST_BINARY },
+      { label: 'release host', binary: RELEASE_BINARY },
+    ].filter((build) => existsSync(build.binary));
+    const starts = new Map<string, { readyPaint: number; firstPaint: number }[]>(builds.map((build) => [build.label, []]));
     for (let run = 0; run <= RUNS; run += 1) {
-      const host = await startHost({ display: display.display, profileDir });
-      const figure = await coldStart(host);
-      // The first run creates the profile; the figures are of the later ones.
-      if (run > 0) starts.push(figure);
-      console.log(`start ${run}${run === 0 ? ' (new profile, not counted)' : ''}: board painted after ${figure.readyPaint.toFixed(0)} ms (first paint ${figure.firstPaint.toFixed(0)} ms)`);
-      await host.stop();
+      for (const build of builds) {
+        const host = await startHost({ display: display.display, profileDir, binary: build.binary });
+        const figure = await coldStart(host);
+        // The first run creates the profile; the figures are of the later ones.
+        if (run > 0) starts.get(build.label)!.push(figure);
+        await host.stop();
+      }
     }
-    console.log(
-      `cold start to the first painted board: median ${median(starts.map((s) => s.readyPaint)).toFixed(0)} ms over ${starts.length} starts` +
-        ` (first contentful paint median ${median(starts.map((s) => s.firstPaint)).toFixed(0)} ms)`,
-    );
+    for (const [label, figures] of starts) {
+      console.log(
+        `${label}: cold start to the first painted board, median ${median(figures.map((s) => s.readyPaint)).toFixed(0)} ms over ${figures.length} starts` +
+          ` (first contentful paint median ${median(figures.map((s) => s.firstPaint)).toFixed(0)} ms)`,
+      );
+    }
+    const deb = existsSync(RELEASE_FOLDER) ? readdirSync(RELEASE_FOLDER).find((file) => /^quillex_.*\.deb$/.test(file)) : undefined;
+    if (deb) {
+      const path = join(RELEASE_FOLDER, deb);
+      const installedKb = execFileSync('dpkg-deb', ['--field', path, 'Installed-Size'], { encoding: 'utf8' }).trim();
+      console.log(`package ${deb}: ${(statSync(path).size / 1024).toFixed(0)} KiB, installed ${installedKb} KiB`);
+    } else {
+      console.log('no package to measure (make package builds it)');
+    }
 
     const host = await startHost({ display: display.display, profileDir });
     const page = await host.page();
