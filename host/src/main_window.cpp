@@ -1,6 +1,8 @@
 #include "main_window.hpp"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWebEngineView>
 
 #include "asset_origin.hpp"
@@ -12,8 +14,12 @@ namespace quillex::host {
 MainWindow::MainWindow(QWebEngineProfile* profile) : view_(new QWebEngineView(this)) {
   setObjectName(QStringLiteral("main"));
   setWindowTitle(quillex::host::windowTitle());
-  resize(1440, 900);
-  setMinimumSize(820, 620);
+  // 1440 × 900, but never larger than the screen's free area: without a
+  // window manager to fit it, a larger window would run off a small screen.
+  QSize size(1440, 900);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize());
+  resize(size);
+  setMinimumSize(QSize(820, 620).boundedTo(size));
   page_ = new WebPage(profile, view_);
   view_->setPage(page_);
   setCentralWidget(view_);

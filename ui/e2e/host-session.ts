@@ -63,8 +63,9 @@ export interface VirtualDisplay {
 }
 
 /** Starts Xvfb on a free display number (it reports the number itself). */
-export async function startDisplay(): Promise<VirtualDisplay> {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+/** A virtual display of `size` pixels ("WIDTHxHEIGHT"). */
+export async function startDisplay(size = '1600x1000'): Promise<VirtualDisplay> {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const number = await new Promise<string>((resolve, reject) => {

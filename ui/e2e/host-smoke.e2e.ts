@@ -169,3 +169,21 @@ describe.skipIf(!available)('desktop host', () => {
     expect(existsSync(join(folder, 'x.bin'))).toBe(false);
   });
 });
+
+describe.skipIf(!available)('desktop host on a small screen', () => {
+  it('opens a window that fits the screen instead of running off it', async () => {
+    const display = await startDisplay('1280x720');
+    const host = await startHost({ display: display.display });
+    try {
+      const page = await host.page();
+      await waitForBoard(page);
+      const [width, height] = await page.evaluate<[number, number]>('[innerWidth, innerHeight]');
+      expect(width).toBeLessThanOrEqual(1280);
+      expect(height).toBeLessThanOrEqual(720);
+      expect(width).toBeGreaterThan(1000);
+    } finally {
+      await host.stop();
+      await display.stop();
+    }
+  });
+});
