@@ -200,7 +200,8 @@ TEST(UpdateManifest, BodyPastTheCapIsCutAndFailsAsFormatError) {
     const Outcome outcome = fetch(server.url(kManifestPath), trusting());
     expectAnsweredOnce(outcome);
     EXPECT_EQ(outcome.error,
-              QStringLiteral("更新信息格式错误：unexpected end of input in a string at line 1 column 65537"))
+              QStringLiteral("更新信息格式错误：syntax error while parsing value - invalid string: missing closing "
+                             "quote at line 1 column 65537"))
         << size;
   }
 }
@@ -234,12 +235,19 @@ TEST_P(MalformedBody, FailsAsFormatError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedBody,
-    ::testing::Values(MalformedCase{"", "unexpected end of input, expected a value at line 1 column 1"},
-                      MalformedCase{"<html>Not JSON</html>", "expected a value at line 1 column 1"},
-                      MalformedCase{R"({"version":"2.1"} x)", "unexpected content after the value at line 1 column 19"},
-                      MalformedCase{"{\"version\":\n  2.1,}", "expected a string key at line 2 column 7"},
-                      MalformedCase{QByteArray(129, '[') + QByteArray(129, ']'),
-                                    "nesting exceeds the depth limit of 128 at line 1 column 129"}));
+    ::testing::Values(
+        MalformedCase{"",
+                      "syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+                      "a literal at line 1 column 1"},
+        MalformedCase{"<html>Not JSON</html>", "syntax error while parsing value - invalid literal at line 1 column 1"},
+        MalformedCase{R"({"version":"2.1"} x)",
+                      "syntax error while parsing value - invalid literal; expected end of input at line "
+                      "1 column 19"},
+        MalformedCase{"{\"version\":\n  2.1,}",
+                      "syntax error while parsing object key - unexpected '}'; expected string literal at "
+                      "line 2 column 7"},
+        MalformedCase{QByteArray(129, '[') + QByteArray(129, ']'),
+                      "nesting exceeds the depth limit of 128 at line 1 column 129"}));
 
 TEST(UpdateManifest, DepthOf128IsAccepted) {
   const QByteArray body = QByteArray(128, '[') + QByteArray(128, ']');
