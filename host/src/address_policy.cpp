@@ -5,7 +5,8 @@
 namespace quillex::host {
 
 bool isOpenableAddress(const QString& address) {
-  static const QRegularExpression kAllowed(QStringLiteral("^(?:https?://|mailto:|tel:)[A-Za-z0-9_]"));
+  // Schemes are case-insensitive: "HTTPS://" names the same scheme as "https://".
+  static const QRegularExpression kAllowed(QStringLiteral("^(?i:https?://|mailto:|tel:)[A-Za-z0-9_]"));
   return kAllowed.match(address).hasMatch();
 }
 

@@ -5,8 +5,8 @@
 
 namespace quillex::host {
 
-// True for "http://", "https://", "mailto:" or "tel:" followed by a word
-// character (letter, digit or underscore). Everything else (file:, javascript:,
+// True for "http://", "https://", "mailto:" or "tel:" (in any case) followed
+// by a word character (letter, digit or underscore). Everything else (file:, javascript:,
 // custom protocol handlers) could start programs, so it is refused.
 bool isOpenableAddress(const QString& address);
 

@@ -6,7 +6,6 @@
 // reads it back at the next start.
 #include <QDir>
 #include <QFile>
-#include <cmath>
 
 #include "json_args.hpp"
 #include "operations.hpp"
@@ -25,12 +24,11 @@ void addBoardCopyOperations(OperationTable& table, const HostServices& services)
   // {size} → {url}: PUT the copy's UTF-8 text to url; it replaces the old copy only once complete.
   table[QStringLiteral("board_copy_write_begin")] = [uploads](const QJsonObject& object, const BridgeReply& reply) {
     JsonArgs args(object);
-    const std::optional<double> size = args.optionalNumber(QStringLiteral("size"));
-    if (size && (*size < 0 || std::floor(*size) != *size)) args.fail(QStringLiteral("\"size\" must be a byte count"));
+    const std::optional<qint64> size = args.optionalByteCount(QStringLiteral("size"));
     if (!args.ok()) return reply.reject(args.error());
     if (!QDir().mkpath(dataFolder())) return reply.reject(QStringLiteral("the data folder cannot be created"));
     QString error;
-    const QUrl url = uploads->beginWrite(WriteTicket{copyPath(), size ? static_cast<qint64>(*size) : -1}, &error);
+    const QUrl url = uploads->beginWrite(WriteTicket{copyPath(), size.value_or(-1)}, &error);
     if (url.isEmpty()) return reply.reject(error);
     reply.resolve(QJsonObject{{QStringLiteral("url"), url.toString()}});
   };

@@ -3,7 +3,6 @@
 // the loopback endpoint (see upload_server.hpp).
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
 
 #include "json_args.hpp"
 #include "operations.hpp"
@@ -33,14 +32,18 @@ void addFileOperations(OperationTable& table, const HostServices& services) {
   table[QStringLiteral("write_file_begin")] = [uploads](const QJsonObject& object, const BridgeReply& reply) {
     JsonArgs args(object);
     const QString path = args.requiredString(QStringLiteral("path"));
-    const std::optional<double> size = args.optionalNumber(QStringLiteral("size"));
-    if (size && (*size < 0 || std::floor(*size) != *size)) args.fail(QStringLiteral("\"size\" must be a byte count"));
+    const std::optional<qint64> size = args.optionalByteCount(QStringLiteral("size"));
     if (!args.ok()) return reply.reject(args.error());
+    // The file system would end the name at a NUL and write somewhere else;
+    // checked before cleaning the path, which may drop the part holding it.
+    if (path.contains(QChar(u'\0'))) {
+      return reply.reject(QStringLiteral("the path must not contain the character U+0000"));
+    }
     const QString native = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (const QString problem = targetProblem(native); !problem.isEmpty()) return reply.reject(problem);
 
     QString error;
-    const QUrl url = uploads->beginWrite(WriteTicket{native, size ? static_cast<qint64>(*size) : -1}, &error);
+    const QUrl url = uploads->beginWrite(WriteTicket{native, size.value_or(-1)}, &error);
     if (url.isEmpty()) return reply.reject(error);
     reply.resolve(QJsonObject{{QStringLiteral("url"), url.toString()}});
   };

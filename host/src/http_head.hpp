@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMap>
+#include <QMultiMap>
 #include <optional>
 
 namespace quillex::host {
@@ -13,9 +13,11 @@ inline constexpr qsizetype kMaxHeadBytes = 16 * 1024;
 struct HttpHead {
   QByteArray method;
   QByteArray target;
-  QMap<QByteArray, QByteArray> headers;  // lower-case names; a repeated name keeps the last value
+  QMultiMap<QByteArray, QByteArray> headers;  // lower-case names, each value of a repeated one
 
+  // The value of a header; of a repeated one, the last value.
   QByteArray header(const QByteArray& name) const { return headers.value(name); }
+  qsizetype headerCount(const QByteArray& name) const { return headers.count(name); }
 };
 
 // Offset just past the blank line that ends the head, or -1 while incomplete.

@@ -1,5 +1,7 @@
 #include "json_args.hpp"
 
+#include <cmath>
+
 namespace quillex::host {
 
 void JsonArgs::fail(const QString& message) {
@@ -33,6 +35,19 @@ std::optional<double> JsonArgs::optionalNumber(const QString& name) {
     return std::nullopt;
   }
   return value.toDouble();
+}
+
+std::optional<qint64> JsonArgs::optionalByteCount(const QString& name) {
+  constexpr double kMaxExact = 9007199254740992.0;  // 2^53
+  const std::optional<double> number = optionalNumber(name);
+  if (!number) return std::nullopt;
+  // Checked before the conversion: a double past qint64's range does not
+  // convert to anything defined.
+  if (!(*number >= 0 && *number <= kMaxExact && std::floor(*number) == *number)) {
+    fail(QStringLiteral("argument \"%1\" must be a whole number of bytes from 0 to 9007199254740992").arg(name));
+    return std::nullopt;
+  }
+  return static_cast<qint64>(*number);
 }
 
 QJsonArray JsonArgs::optionalArray(const QString& name) {

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <optional>
 
 namespace quillex::host {
@@ -18,6 +19,9 @@ class JsonArgs {
   QString requiredString(const QString& name);
   QString optionalString(const QString& name, const QString& fallback = {});
   std::optional<double> optionalNumber(const QString& name);
+  // A whole number from 0 to 2^53, the largest the page's numbers hold
+  // exactly; anything else (1e308, -1, 1.5) is an error.
+  std::optional<qint64> optionalByteCount(const QString& name);
   QJsonArray optionalArray(const QString& name);
   // One of the allowed words; absent gives the first of them.
   QString choice(const QString& name, const QStringList& allowed);

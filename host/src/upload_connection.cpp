@@ -26,6 +26,8 @@ QByteArray reasonPhrase(int status) {
       return "Not Found";
     case 405:
       return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
     case 411:
       return "Length Required";
     case 431:
@@ -41,18 +43,26 @@ QByteArray reasonPhrase(int status) {
 
 }  // namespace
 
-UploadConnection::UploadConnection(QTcpSocket* socket, std::shared_ptr<WriteTickets> tickets, QByteArray allowedOrigin)
+UploadConnection::UploadConnection(QTcpSocket* socket, std::shared_ptr<WriteTickets> tickets, QByteArray allowedOrigin,
+                                   std::chrono::milliseconds headDeadline)
     : QObject(socket), socket_(socket), tickets_(std::move(tickets)), allowedOrigin_(std::move(allowedOrigin)) {
   socket_->setReadBufferSize(kSocketBufferBytes);
   idle_.setSingleShot(true);
   idle_.setInterval(kIdleMilliseconds);
   connect(&idle_, &QTimer::timeout, socket_, &QTcpSocket::abort);
+  headDeadline_.setSingleShot(true);
+  connect(&headDeadline_, &QTimer::timeout, this, [this] {
+    if (stage_ != Stage::Head) return;
+    socket_->readAll();  // closing with unread bytes would reset the connection before the client reads why
+    respond(408, "request head not received in time");
+  });
   connect(socket_, &QTcpSocket::readyRead, this, [this] {
     idle_.start();
     if (stage_ == Stage::Head) readHead();
     if (stage_ == Stage::Body) readBody();
   });
   idle_.start();
+  headDeadline_.start(headDeadline);
 }
 
 void UploadConnection::readHead() {
@@ -62,6 +72,7 @@ void UploadConnection::readHead() {
     if (head_.size() > kMaxHeadBytes) respond(431, "request head too large");
     return;
   }
+  headDeadline_.stop();
   const std::optional<HttpHead> head = parseHttpHead(head_.left(end));
   const QByteArray early = head_.mid(end);
   head_.clear();
@@ -93,6 +104,8 @@ void UploadConnection::beginBody(const HttpHead& head) {
   const std::optional<WriteTicket> ticket = tickets_->take(head.target.mid(8));
   if (!ticket) return respond(403, "unknown or expired write ticket");
   if (!head.header("transfer-encoding").isEmpty()) return respond(501, "chunked bodies are not accepted");
+  // Two lengths leave it to chance which one decides where the body ends.
+  if (head.headerCount("content-length") > 1) return respond(400, "more than one Content-Length");
   const std::optional<qint64> length = parseContentLength(head.header("content-length"));
   if (!length) return respond(411, "a Content-Length is required");
   if (ticket->size >= 0 && ticket->size != *length) return respond(400, "the body does not have the announced size");
@@ -135,6 +148,7 @@ void UploadConnection::finishBody() {
 void UploadConnection::respond(int status, const QByteArray& body) {
   stage_ = Stage::Done;
   idle_.stop();
+  headDeadline_.stop();
   QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
   if (originAllowed_) {
     response += "Access-Control-Allow-Origin: " + allowedOrigin_ + "\r\n";

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSaveFile>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 #include "http_head.hpp"
@@ -18,8 +19,10 @@ namespace quillex::host {
 class UploadConnection : public QObject {
   Q_OBJECT
  public:
-  // Becomes a child of the socket and goes with it.
-  UploadConnection(QTcpSocket* socket, std::shared_ptr<WriteTickets> tickets, QByteArray allowedOrigin);
+  // Becomes a child of the socket and goes with it. The whole request head
+  // must arrive within headDeadline of now.
+  UploadConnection(QTcpSocket* socket, std::shared_ptr<WriteTickets> tickets, QByteArray allowedOrigin,
+                   std::chrono::milliseconds headDeadline);
 
  private:
   enum class Stage { Head, Body, Done };
@@ -42,7 +45,12 @@ class UploadConnection : public QObject {
   // The first failure while writing. The rest of the body is still read (and
   // dropped) so that the page receives this text instead of a reset.
   QString error_;
+  // Re-armed by every read: while the page streams a long body, only silence
+  // ends the connection.
   QTimer idle_;
+  // Not re-armed: a client sending one byte now and then cannot hold the
+  // connection before it has shown a write ticket.
+  QTimer headDeadline_;
 };
 
 }  // namespace quillex::host

@@ -10,23 +10,38 @@ namespace quillex::host {
 // Lives on the endpoint's own thread, so disk writes never stall the window.
 class UploadListener : public QTcpServer {
  public:
-  UploadListener(std::shared_ptr<WriteTickets> tickets, QByteArray origin)
-      : tickets_(std::move(tickets)), origin_(std::move(origin)) {
+  UploadListener(std::shared_ptr<WriteTickets> tickets, QByteArray origin, UploadLimits limits)
+      : tickets_(std::move(tickets)), origin_(std::move(origin)), limits_(limits) {
     connect(this, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        new UploadConnection(socket, tickets_, origin_);
+        if (open_ >= limits_.maxConnections) {
+          refuse(socket);
+          continue;
+        }
+        ++open_;
+        connect(socket, &QObject::destroyed, this, [this] { --open_; });
+        new UploadConnection(socket, tickets_, origin_, limits_.headDeadline);
       }
     });
   }
 
  private:
+  static void refuse(QTcpSocket* socket) {
+    socket->write(
+        "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\n"
+        "Content-Length: 21\r\n\r\ntoo many connections\n");
+    socket->disconnectFromHost();
+  }
+
   std::shared_ptr<WriteTickets> tickets_;
   QByteArray origin_;
+  UploadLimits limits_;
+  int open_ = 0;
 };
 
-UploadServer::UploadServer(QString allowedOrigin, QObject* parent)
-    : QObject(parent), origin_(std::move(allowedOrigin)), tickets_(std::make_shared<WriteTickets>()) {
+UploadServer::UploadServer(QString allowedOrigin, UploadLimits limits, QObject* parent)
+    : QObject(parent), origin_(std::move(allowedOrigin)), limits_(limits), tickets_(std::make_shared<WriteTickets>()) {
   thread_.setObjectName(QStringLiteral("quillex-uploads"));
 }
 
@@ -40,7 +55,7 @@ bool UploadServer::start(QString* error) {
     if (port_ == 0 && error) *error = QStringLiteral("the file endpoint is not available");
     return port_ != 0;
   }
-  listener_ = new UploadListener(tickets_, origin_.toUtf8());
+  listener_ = new UploadListener(tickets_, origin_.toUtf8(), limits_);
   listener_->moveToThread(&thread_);
   // Deleting the listener on the endpoint's thread also drops unfinished
   // uploads, whose temporary files are then removed.

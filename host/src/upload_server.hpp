@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 
 #include "write_tickets.hpp"
@@ -18,11 +19,21 @@ namespace quillex::host {
 
 class UploadListener;
 
+// What one local program may hold of the endpoint: any of them can reach the
+// port, and only a request with a write ticket earns more.
+struct UploadLimits {
+  // From accepting a connection to the end of its request head, however
+  // slowly the bytes come.
+  std::chrono::milliseconds headDeadline{10'000};
+  // Connections open at once; one more is answered 503 and closed.
+  int maxConnections = 16;
+};
+
 class UploadServer : public QObject {
   Q_OBJECT
  public:
   // allowedOrigin: the only Origin whose requests are served (CORS included).
-  explicit UploadServer(QString allowedOrigin, QObject* parent = nullptr);
+  explicit UploadServer(QString allowedOrigin, UploadLimits limits = {}, QObject* parent = nullptr);
   ~UploadServer() override;
 
   // The one-time address for writing `path`; starts the endpoint on first
@@ -33,6 +44,7 @@ class UploadServer : public QObject {
   bool start(QString* error);
 
   QString origin_;
+  UploadLimits limits_;
   std::shared_ptr<WriteTickets> tickets_;
   QThread thread_;
   UploadListener* listener_ = nullptr;

@@ -40,3 +40,12 @@ TEST(HttpHead, ReadsContentLength) {
   EXPECT_FALSE(parseContentLength("1e6"));
   EXPECT_FALSE(parseContentLength("9999999999999999999"));
 }
+
+TEST(HttpHead, CountsEveryValueOfARepeatedHeader) {
+  const auto head = parseHttpHead("PUT /x HTTP/1.1\r\nContent-Length: 3\r\ncontent-length: 4\r\nOrigin: o\r\n\r\n");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->headerCount("content-length"), 2);
+  EXPECT_EQ(head->header("content-length"), "4");
+  EXPECT_EQ(head->headerCount("origin"), 1);
+  EXPECT_EQ(head->headerCount("missing"), 0);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <optional>
 
 #include "bridge_reply.hpp"
 
@@ -50,4 +51,36 @@ TEST(BridgeReply, AnswersOnceAndRejectsWhenDropped) {
   }
   { BridgeReply dropped(sink); }
   EXPECT_EQ(answers, (QStringList{"ok first", "error the host dropped the call"}));
+}
+
+struct ByteCountCase {
+  QJsonValue value;
+  std::optional<qint64> expected;  // nullopt: refused, unless the value is absent
+};
+
+class ByteCount : public testing::TestWithParam<ByteCountCase> {};
+
+TEST_P(ByteCount, IsAWholeNumberFromZeroTo2Pow53) {
+  JsonArgs args(QJsonObject{{"size", GetParam().value}});
+  EXPECT_EQ(args.optionalByteCount("size"), GetParam().expected);
+  if (GetParam().expected || GetParam().value.isNull()) {
+    EXPECT_TRUE(args.ok()) << args.error().toStdString();
+  } else {
+    EXPECT_FALSE(args.ok());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ByteCount,
+                         testing::Values(ByteCountCase{0, 0}, ByteCountCase{3, 3},
+                                         ByteCountCase{524288000.0, 524288000},
+                                         ByteCountCase{9007199254740992.0, 9007199254740992LL},
+                                         ByteCountCase{QJsonValue::Null, {}}, ByteCountCase{1e308, {}},
+                                         ByteCountCase{9007199254740994.0, {}}, ByteCountCase{1e19, {}},
+                                         ByteCountCase{-1, {}}, ByteCountCase{-0.5, {}}, ByteCountCase{1.5, {}},
+                                         ByteCountCase{"3", {}}, ByteCountCase{true, {}}));
+
+TEST(JsonArgs, SaysWhatAByteCountMustBe) {
+  JsonArgs args(QJsonObject{{"size", 1e308}});
+  args.optionalByteCount("size");
+  EXPECT_EQ(args.error(), "argument \"size\" must be a whole number of bytes from 0 to 9007199254740992");
 }

@@ -8,6 +8,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 using namespace quillex::host;
 
@@ -150,4 +153,95 @@ TEST_F(UploadServerTest, ReportsAWriteThatFailsAfterTheTicket) {
   const QByteArray answer = exchange(url, put(url, QByteArray(100000, 'z')));
   EXPECT_TRUE(answer.startsWith("HTTP/1.1 500")) << answer.toStdString();
   EXPECT_TRUE(answer.contains("cannot write")) << answer.toStdString();
+}
+
+TEST_F(UploadServerTest, RefusesTwoContentLengths) {
+  for (const QByteArray& second : {QByteArray("3"), QByteArray("4")}) {
+    const QUrl url = begin(QStringLiteral("i.bin"));
+    const QByteArray answer = exchange(url, put(url, "abc", kOrigin, "Content-Length: " + second + "\r\n"));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.toStdString();
+    EXPECT_TRUE(answer.endsWith("more than one Content-Length")) << answer.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("i.bin"))));
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sends the parts with a pause after each, as a slow client would, and stops
+// once the endpoint answers; answers everything it sent back.
+QByteArray sendSlowly(quint16 port, const QList<QByteArray>& parts, std::chrono::milliseconds pause) {
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!socket.waitForConnected(5000)) return "no connection";
+  QByteArray response;
+  for (const QByteArray& part : parts) {
+    if (!response.isEmpty() || socket.state() != QAbstractSocket::ConnectedState) break;
+    socket.write(part);
+    socket.waitForBytesWritten(5000);
+    if (socket.waitForReadyRead(static_cast<int>(pause.count()))) response += socket.readAll();
+  }
+  while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000)) {
+    response += socket.readAll();
+  }
+  return response + socket.readAll();
+}
+
+QList<QByteArray> bytesOf(const QByteArray& text) {
+  QList<QByteArray> bytes;
+  for (const char c : text) bytes.append(QByteArray(1, c));
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(UploadServerTest, AHeadTricklingInIsCutOffAtItsDeadline) {
+  UploadServer quick(QString::fromLatin1(kOrigin), UploadLimits{300ms, 16});
+  QString error;
+  const QUrl url = quick.beginWrite(WriteTicket{folder.filePath(QStringLiteral("j.bin")), -1}, &error);
+  // One byte every 50 ms would keep an idle timer waiting for ever; at this
+  // pace the head below takes 15 s.
+  const QByteArray head = "PUT " + url.path().toUtf8() + " HTTP/1.1\r\nOrigin: " + kOrigin +
+                          "\r\nX-Slow: " + QByteArray(200, 's') + "\r\nContent-Length: 1\r\n\r\nx";
+  const QByteArray answer = sendSlowly(url.port(), bytesOf(head), 50ms);
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 408")) << answer.toStdString();
+  EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("j.bin"))));
+}
+
+TEST_F(UploadServerTest, TheHeadDeadlineDoesNotCutASlowBody) {
+  UploadServer quick(QString::fromLatin1(kOrigin), UploadLimits{300ms, 16});
+  QString error;
+  const QUrl url = quick.beginWrite(WriteTicket{folder.filePath(QStringLiteral("k.bin")), -1}, &error);
+  const QByteArray request = put(url, "abcdef");
+  const QByteArray head = request.chopped(6);
+  const QByteArray answer = sendSlowly(url.port(), {head, "ab", "cd", "ef"}, 200ms);
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 204")) << answer.toStdString();
+  EXPECT_EQ(contents(QStringLiteral("k.bin")), "abcdef");
+}
+
+TEST_F(UploadServerTest, RefusesConnectionsPastTheCapUntilOneCloses) {
+  UploadServer capped(QString::fromLatin1(kOrigin), UploadLimits{10s, 3});
+  QString error;
+  const QUrl url = capped.beginWrite(WriteTicket{folder.filePath(QStringLiteral("l.bin")), -1}, &error);
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<QTcpSocket>());
+    idle.back()->connectToHost(QStringLiteral("127.0.0.1"), url.port());
+    ASSERT_TRUE(idle.back()->waitForConnected(5000));
+  }
+  // Sends nothing: the endpoint answers before reading a byte.
+  const QByteArray refused = sendSlowly(url.port(), {}, 0ms);
+  EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
+
+  idle.front()->abort();
+  // The endpoint frees the slot once it has seen the close.
+  QByteArray answer;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    answer = exchange(url, put(url, "late"));
+    if (!answer.startsWith("HTTP/1.1 503")) break;
+    QThread::msleep(20);
+  }
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 204")) << answer.toStdString();
+  EXPECT_EQ(contents(QStringLiteral("l.bin")), "late");
 }

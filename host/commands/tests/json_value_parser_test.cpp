@@ -70,44 +70,100 @@ TEST_P(InvalidJson, FailsWithADescription) {
   EXPECT_EQ(result.error.toStdString(), GetParam().expectedError);
 }
 
+// nlohmann's own descriptions, without its echo of the bytes it read last,
+// and where it stopped reading.
 INSTANTIATE_TEST_SUITE_P(
     Cases, InvalidJson,
-    ::testing::Values(InvalidCase{"", "unexpected end of input, expected a value at line 1 column 1"},
-                      InvalidCase{"   \n  ", "unexpected end of input, expected a value at line 2 column 3"},
-                      InvalidCase{"{\"version\": \"2.1\"", "unexpected end of input in an object at line 1 column 18"},
-                      InvalidCase{"{\"a\" 1}", "expected ':' at line 1 column 6"},
-                      InvalidCase{"{a:1}", "expected a string key at line 1 column 2"},
-                      InvalidCase{"[1 2]", "expected ',' or ']' at line 1 column 4"},
-                      InvalidCase{"[1,]", "expected a value at line 1 column 4"},
-                      InvalidCase{"{\"a\":1,}", "expected a string key at line 1 column 8"},
-                      InvalidCase{"{\"a\":1 \"b\":2}", "expected ',' or '}' at line 1 column 8"},
-                      InvalidCase{"{} x", "unexpected content after the value at line 1 column 4"},
-                      InvalidCase{"1 2", "unexpected content after the value at line 1 column 3"},
-                      InvalidCase{"{}\n{}", "unexpected content after the value at line 2 column 1"},
-                      InvalidCase{"\"abc", "unexpected end of input in a string at line 1 column 5"},
-                      InvalidCase{"\"a\tb\"", "control character in a string at line 1 column 3"},
-                      InvalidCase{"\"\\x\"", "invalid escape in a string at line 1 column 3"},
-                      InvalidCase{"\"\\u12\"", "invalid \\u escape at line 1 column 4"},
-                      InvalidCase{"\"\\ud800\"", "unpaired surrogate in a \\u escape at line 1 column 8"},
-                      InvalidCase{"\"\\udc00\"", "unpaired surrogate in a \\u escape at line 1 column 8"},
-                      InvalidCase{"\"\\ud800\\u0041\"", "unpaired surrogate in a \\u escape at line 1 column 14"},
-                      InvalidCase{"\"\xFF\"", "invalid UTF-8 in a string at line 1 column 2"},
-                      InvalidCase{"\"\xC0\xAF\"", "invalid UTF-8 in a string at line 1 column 2"},
-                      InvalidCase{"\"\xED\xA0\x80\"", "invalid UTF-8 in a string at line 1 column 2"},
-                      InvalidCase{"\"\xE4\xB8\"", "invalid UTF-8 in a string at line 1 column 2"},
-                      InvalidCase{"01", "unexpected content after the value at line 1 column 2"},
-                      InvalidCase{"1.", "invalid number at line 1 column 3"},
-                      InvalidCase{".5", "expected a value at line 1 column 1"},
-                      InvalidCase{"+1", "expected a value at line 1 column 1"},
-                      InvalidCase{"-", "invalid number at line 1 column 2"},
-                      InvalidCase{"1e", "invalid number at line 1 column 3"},
-                      InvalidCase{"1e400", "number out of range at line 1 column 1"},
-                      InvalidCase{"tru", "expected a value at line 1 column 1"},
-                      InvalidCase{"nul", "expected a value at line 1 column 1"},
-                      InvalidCase{"True", "expected a value at line 1 column 1"},
-                      InvalidCase{QByteArray(1, 0), "expected a value at line 1 column 1"},
-                      InvalidCase{"'a'", "expected a value at line 1 column 1"},
-                      InvalidCase{"[1]\x0B", "unexpected content after the value at line 1 column 4"}));
+    ::testing::Values(
+        InvalidCase{"",
+                    "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at "
+                    "line 1 column 1"},
+        InvalidCase{"   \n  ",
+                    "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at "
+                    "line 2 column 3"},
+        InvalidCase{"{\"version\": \"2.1\"",
+                    "syntax error while parsing object - unexpected end of input; expected '}' at line 1 column 18"},
+        InvalidCase{"{\"a\" 1}",
+                    "syntax error while parsing object separator - unexpected number literal; expected ':' at line 1 "
+                    "column 6"},
+        InvalidCase{
+            "{a:1}",
+            "syntax error while parsing object key - invalid literal; expected string literal at line 1 column 2"},
+        InvalidCase{"[1 2]",
+                    "syntax error while parsing array - unexpected number literal; expected ']' at line 1 column 4"},
+        InvalidCase{"[1,]",
+                    "syntax error while parsing value - unexpected ']'; expected '[', '{', or a literal at line 1 "
+                    "column 4"},
+        InvalidCase{
+            "{\"a\":1,}",
+            "syntax error while parsing object key - unexpected '}'; expected string literal at line 1 column 8"},
+        InvalidCase{"{\"a\":1 \"b\":2}",
+                    "syntax error while parsing object - unexpected string literal; expected '}' at line 1 column 10"},
+        InvalidCase{"{} x",
+                    "syntax error while parsing value - invalid literal; expected end of input at line 1 column 4"},
+        InvalidCase{"1 2",
+                    "syntax error while parsing value - unexpected number literal; expected end of input at line 1 "
+                    "column 3"},
+        InvalidCase{"{}\n{}",
+                    "syntax error while parsing value - unexpected '{'; expected end of input at line 2 column 1"},
+        InvalidCase{"\"abc",
+                    "syntax error while parsing value - invalid string: missing closing quote at line 1 column 5"},
+        InvalidCase{"\"a\tb\"",
+                    "syntax error while parsing value - invalid string: control character U+0009 (HT) must be escaped "
+                    "to \\u0009 or \\t at line 1 column 3"},
+        InvalidCase{"\"\\x\"",
+                    "syntax error while parsing value - invalid string: forbidden character after backslash at line 1 "
+                    "column 3"},
+        InvalidCase{"\"\\u12\"",
+                    "syntax error while parsing value - invalid string: '\\u' must be followed by 4 hex digits at line "
+                    "1 column 6"},
+        InvalidCase{"\"\\ud800\"",
+                    "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by "
+                    "U+DC00..U+DFFF at line 1 column 8"},
+        InvalidCase{"\"\\udc00\"",
+                    "syntax error while parsing value - invalid string: surrogate U+DC00..U+DFFF must follow "
+                    "U+D800..U+DBFF at line 1 column 7"},
+        InvalidCase{"\"\\ud800\\u0041\"",
+                    "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by "
+                    "U+DC00..U+DFFF at line 1 column 13"},
+        InvalidCase{"\"\xFF\"",
+                    "syntax error while parsing value - invalid string: ill-formed UTF-8 byte at line 1 column 2"},
+        InvalidCase{"\"\xC0\xAF\"",
+                    "syntax error while parsing value - invalid string: ill-formed UTF-8 byte at line 1 column 2"},
+        InvalidCase{"\"\xED\xA0\x80\"",
+                    "syntax error while parsing value - invalid string: ill-formed UTF-8 byte at line 1 column 3"},
+        InvalidCase{"\"\xE4\xB8\"",
+                    "syntax error while parsing value - invalid string: ill-formed UTF-8 byte at line 1 column 4"},
+        InvalidCase{"01",
+                    "syntax error while parsing value - unexpected number literal; expected end of input at line 1 "
+                    "column 2"},
+        InvalidCase{"1.",
+                    "syntax error while parsing value - invalid number; expected digit after '.' at line 1 column 3"},
+        InvalidCase{".5", "syntax error while parsing value - invalid literal at line 1 column 1"},
+        InvalidCase{"+1", "syntax error while parsing value - invalid literal at line 1 column 1"},
+        InvalidCase{"-",
+                    "syntax error while parsing value - invalid number; expected digit after '-' at line 1 column 2"},
+        InvalidCase{"1e",
+                    "syntax error while parsing value - invalid number; expected '+', '-', or digit after exponent at "
+                    "line 1 column 3"},
+        InvalidCase{"1e400", "number out of range at line 1 column 1"},
+        InvalidCase{"[0, 1e400]", "number out of range at line 1 column 5"},
+        InvalidCase{"{\"v\":\n  -1.5e999}", "number out of range at line 2 column 3"},
+        InvalidCase{"tru", "syntax error while parsing value - invalid literal at line 1 column 4"},
+        InvalidCase{"nul", "syntax error while parsing value - invalid literal at line 1 column 4"},
+        InvalidCase{"True", "syntax error while parsing value - invalid literal at line 1 column 1"},
+        InvalidCase{QByteArray(1, 0), "NUL byte in the input at line 1 column 1"},
+        // nlohmann alone would end the input at the NUL and accept these.
+        InvalidCase{QByteArray("[1]\0x", 5), "NUL byte in the input at line 1 column 4"},
+        InvalidCase{QByteArray("{}\0", 3), "NUL byte in the input at line 1 column 3"},
+        InvalidCase{QByteArray("\"a\0b\"", 5), "NUL byte in the input at line 1 column 3"},
+        InvalidCase{"'a'", "syntax error while parsing value - invalid literal at line 1 column 1"},
+        InvalidCase{"[1]\x0B",
+                    "syntax error while parsing value - invalid literal; expected end of input at line 1 column 4"},
+        // The error does not repeat the 70,000 bytes of the unfinished string.
+        InvalidCase{
+            '"' + QByteArray(70000, 'a'),
+            "syntax error while parsing value - invalid string: missing closing quote at line 1 column 70002"}));
 
 TEST(JsonDepth, ArraysUpTo128Deep) {
   EXPECT_TRUE(parseJsonValue(nested(128, '[', ']')).error.isEmpty());
@@ -131,8 +187,14 @@ TEST(JsonDepth, SiblingsDoNotAddUp) {
   EXPECT_TRUE(parseJsonValue(deep).value.isArray());
 }
 
+TEST(JsonDepth, TheErrorPointsAtTheBracketThatGoesTooDeep) {
+  EXPECT_EQ(parseJsonValue("{\"a\": [\n  {\"b\": [1]}]}", 3).error.toStdString(),
+            "nesting exceeds the depth limit of 3 at line 2 column 9");
+}
+
 TEST(JsonDepth, DeepInputFailsWithoutExhaustingTheStack) {
-  EXPECT_FALSE(parseJsonValue(QByteArray(1'000'000, '[')).error.isEmpty());
+  EXPECT_EQ(parseJsonValue(QByteArray(1'000'000, '[')).error.toStdString(),
+            "nesting exceeds the depth limit of 128 at line 1 column 129");
 }
 
 TEST(JsonNumbers, IntegersStayExact) {
@@ -140,6 +202,13 @@ TEST(JsonNumbers, IntegersStayExact) {
   EXPECT_EQ(parseJsonValue("-9223372036854775808").value.toInteger(), std::numeric_limits<qint64>::min());
   EXPECT_DOUBLE_EQ(parseJsonValue("18446744073709551616").value.toDouble(), 18446744073709551616.0);
   EXPECT_EQ(parseJsonValue("-0").value.toDouble(), 0.0);
+}
+
+TEST(JsonNumbers, WholeNumbersPastQint64BecomeDoubles) {
+  const QJsonValue value = parseJsonValue("12345678901234567890").value;
+  EXPECT_TRUE(value.isDouble());
+  EXPECT_DOUBLE_EQ(value.toDouble(), 12345678901234567890.0);
+  EXPECT_EQ(parseJsonValue("9223372036854775807").value.toInteger(), std::numeric_limits<qint64>::max());
 }
 
 TEST(JsonNumbers, DoNotDependOnTheLocale) {

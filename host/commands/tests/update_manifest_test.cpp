@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,65 +12,25 @@
 #include <QTimer>
 #include <memory>
 
+#include "manifest_fetch.hpp"
 #include "qt_printers.hpp"
 #include "tls_test_server.hpp"
 
 namespace quillex::host {
 namespace {
 
+using testing::fetch;
+using testing::Outcome;
 using testing::RawResponse;
 using testing::TlsTestServer;
+using testing::trusting;
 using namespace std::chrono_literals;
 
 const QString kManifestPath = QStringLiteral("/updates/whiteboard/windows/stable/latest.json");
 
-struct Outcome {
-  QJsonValue value;
-  QString error;
-  int calls = 0;
-  qint64 elapsedMs = 0;
-};
-
-ManifestFetchOptions trusting(std::chrono::milliseconds deadline = 10s) {
-  return {deadline, TlsTestServer::trustingClientConfiguration()};
-}
-
-// Runs the request to its answer, then a little longer to catch a second one.
-Outcome fetch(QNetworkAccessManager& network, const QUrl& url, const ManifestFetchOptions& options) {
-  auto outcome = std::make_shared<Outcome>();
-  QEventLoop loop;
-  QElapsedTimer clock;
-  clock.start();
-  fetchUpdateManifest(
-      network, url,
-      [outcome, &loop, &clock](const QJsonValue& value, const QString& error) {
-        if (++outcome->calls == 1) {
-          outcome->value = value;
-          outcome->error = error;
-          outcome->elapsedMs = clock.elapsed();
-        }
-        loop.quit();
-      },
-      options);
-  EXPECT_EQ(outcome->calls, 0) << "answered before returning";
-  QTimer::singleShot(30s, &loop, &QEventLoop::quit);
-  if (outcome->calls == 0) loop.exec();
-  // Long enough for a stray second answer, from the deadline timer too.
-  QEventLoop settle;
-  QTimer::singleShot(options.deadline <= 1s ? options.deadline + 100ms : 200ms, &settle, &QEventLoop::quit);
-  settle.exec();
-  return *outcome;
-}
-
-Outcome fetch(const QUrl& url, const ManifestFetchOptions& options) {
-  QNetworkAccessManager network;
-  return fetch(network, url, options);
-}
-
 void expectAnsweredOnce(const Outcome& outcome) { EXPECT_EQ(outcome.calls, 1); }
 
-// The paths asked for, each once: Qt may send a request again when the server
-// closed the connection it meant to reuse, which is no extra redirect.
+// The paths asked for, each once.
 QSet<QByteArray> requestedPaths(const TlsTestServer& server) {
   QSet<QByteArray> paths;
   for (const QByteArray& head : server.requests()) paths.insert(head.split(' ').value(1));
@@ -200,8 +159,11 @@ TEST(UpdateManifest, BodyPastTheCapIsCutAndFailsAsFormatError) {
     const Outcome outcome = fetch(server.url(kManifestPath), trusting());
     expectAnsweredOnce(outcome);
     EXPECT_EQ(outcome.error,
-              QStringLiteral("更新信息格式错误：unexpected end of input in a string at line 1 column 65537"))
+              QStringLiteral("更新信息格式错误：syntax error while parsing value - invalid string: missing closing "
+                             "quote at line 1 column 65537"))
         << size;
+    EXPECT_EQ(outcome.most.body, kManifestMaxBytes) << size;
+    EXPECT_LT(outcome.most.received, kManifestMaxBytes + kManifestMaxHeadBytes) << "read no further: " << size;
   }
 }
 
@@ -234,12 +196,19 @@ TEST_P(MalformedBody, FailsAsFormatError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedBody,
-    ::testing::Values(MalformedCase{"", "unexpected end of input, expected a value at line 1 column 1"},
-                      MalformedCase{"<html>Not JSON</html>", "expected a value at line 1 column 1"},
-                      MalformedCase{R"({"version":"2.1"} x)", "unexpected content after the value at line 1 column 19"},
-                      MalformedCase{"{\"version\":\n  2.1,}", "expected a string key at line 2 column 7"},
-                      MalformedCase{QByteArray(129, '[') + QByteArray(129, ']'),
-                                    "nesting exceeds the depth limit of 128 at line 1 column 129"}));
+    ::testing::Values(
+        MalformedCase{"",
+                      "syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+                      "a literal at line 1 column 1"},
+        MalformedCase{"<html>Not JSON</html>", "syntax error while parsing value - invalid literal at line 1 column 1"},
+        MalformedCase{R"({"version":"2.1"} x)",
+                      "syntax error while parsing value - invalid literal; expected end of input at line "
+                      "1 column 19"},
+        MalformedCase{"{\"version\":\n  2.1,}",
+                      "syntax error while parsing object key - unexpected '}'; expected string literal at "
+                      "line 2 column 7"},
+        MalformedCase{QByteArray(129, '[') + QByteArray(129, ']'),
+                      "nesting exceeds the depth limit of 128 at line 1 column 129"}));
 
 TEST(UpdateManifest, DepthOf128IsAccepted) {
   const QByteArray body = QByteArray(128, '[') + QByteArray(128, ']');
@@ -252,7 +221,7 @@ TEST(UpdateManifest, DepthOf128IsAccepted) {
 TEST(UpdateManifest, UntrustedCertificateFails) {
   TlsTestServer server([](const QByteArray&) { return TlsTestServer::json("{}"); });
   // No extra trust: the system's certificates only, as in the host.
-  const Outcome outcome = fetch(server.url(kManifestPath), ManifestFetchOptions{10s, std::nullopt});
+  const Outcome outcome = fetch(server.url(kManifestPath), ManifestFetchOptions{});
   expectAnsweredOnce(outcome);
   EXPECT_TRUE(outcome.error.startsWith("NETWORK SSL handshake failed")) << outcome.error.toStdString();
   EXPECT_TRUE(server.requests().isEmpty());

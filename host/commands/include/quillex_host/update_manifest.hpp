@@ -1,21 +1,36 @@
 // The limits of the update manifest request, and the request with them
-// adjustable: tests use a short deadline and trust their own certificate,
-// while the host uses fetchUpdateManifest() from commands.hpp.
+// adjustable: tests use a short deadline, trust their own certificate and
+// watch what the request holds, while the host uses fetchUpdateManifest()
+// from commands.hpp.
 #pragma once
 
 #include <QByteArrayView>
 #include <QSslConfiguration>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "quillex_host/commands.hpp"
 
 namespace quillex::host {
 
+// The body as the manifest, after any content coding is undone.
 inline constexpr qsizetype kManifestMaxBytes = 65536;
+// The body as sent. gzip adds a few bytes per block at worst, so twice the
+// manifest's limit holds any manifest; more is not read either.
+inline constexpr qsizetype kManifestMaxEncodedBytes = 2 * kManifestMaxBytes;
+// Everything in a response that is not body: status line, headers, chunk
+// lines and trailers.
+inline constexpr qsizetype kManifestMaxHeadBytes = 65536;
 inline constexpr int kManifestMaxRedirects = 5;
 inline constexpr int kManifestMaxDepth = 128;
 inline constexpr std::chrono::milliseconds kManifestDeadline{12000};
+
+// What the request has taken in of the response it is reading.
+struct ManifestReadCounts {
+  qsizetype received = 0;  // bytes of the response read from the connection
+  qsizetype body = 0;      // decoded body bytes held
+};
 
 struct ManifestFetchOptions {
   // Counted from the call, across redirects, waiting and reading.
@@ -23,6 +38,8 @@ struct ManifestFetchOptions {
   // Replaces the TLS settings (trusted certificates) of the request; unset in
   // the host, which verifies servers against the system's certificates.
   std::optional<QSslConfiguration> tls;
+  // Called after every read from the connection.
+  std::function<void(const ManifestReadCounts&)> onRead;
 };
 
 void fetchUpdateManifest(QNetworkAccessManager& network, const QUrl& url, ManifestCallback done,
