@@ -11,7 +11,7 @@ case "$need" in run | test) ;; *) echo "usage: $0 [run|test]" >&2; exit 2 ;; esa
 # Building the engine for the page, the page and the desktop host, and the
 # Chinese fonts the board is written in.
 packages=(
-  cmake make g++ pkg-config nlohmann-json3-dev
+  cmake make g++ pkg-config nlohmann-json3-dev zlib1g-dev
   clang-16 lld-16 libclang-rt-16-dev
   libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libva-dev libgstreamer1.0-dev
