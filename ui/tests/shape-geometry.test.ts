@@ -73,9 +73,20 @@ describe('worked examples', () => {
       box('arrow', 0, 0, 8, 100, { startX: 0, startY: 0, endX: 0, endY: 100 }),
       'M 0 0 L 0 100 M -6 89.61 L 0 100 L 6 89.61',
     ],
+    [
+      'a horizontal arrow in a box 100 high: head 22 long',
+      box('arrow', 0, 0, 200, 100, { startX: 0, startY: 50, endX: 100, endY: 50 }),
+      'M 0 50 L 100 50 M 80.95 61 L 100 50 L 80.95 39',
+    ],
+    [
+      'a horizontal arrow in a large box: head at most 28 long',
+      box('arrow', 0, 0, 200, 200, { startX: 0, startY: 50, endX: 100, endY: 50 }),
+      'M 0 50 L 100 50 M 75.75 64 L 100 50 L 75.75 36',
+    ],
     ['a trapezoid 400 wide is inset by 56', box('trapezoid', 0, 0, 400, 100), 'M 56 0 L 344 0 L 400 100 L 0 100 Z'],
     ['a trapezoid 100 wide is inset by 20', box('trapezoid', 0, 0, 100, 100), 'M 20 0 L 80 0 L 100 100 L 0 100 Z'],
     ['a parallelogram 100 × 10 is inset by 12', box('parallelogram', 0, 0, 100, 10), 'M 12 0 L 100 0 L 88 10 L 0 10 Z'],
+    ['a parallelogram 200 × 30 is inset by 16.5', box('parallelogram', 0, 0, 200, 30), 'M 16.5 0 L 200 0 L 183.5 30 L 0 30 Z'],
     ['a parallelogram 100 × 100 is inset by 22', box('parallelogram', 0, 0, 100, 100), 'M 22 0 L 100 0 L 78 100 L 0 100 Z'],
     [
       'a triangle with four stored vertices keeps its own corners',
@@ -184,7 +195,8 @@ describe('ellipses and circles', () => {
   test('a turned ellipse turns every point about the box centre', () => {
     // A quarter turn about (100, 50): the right end of the long axis goes to the bottom.
     expect(getShapePathData(box('ellipse', 0, 0, 200, 100, { rotation: Math.PI / 2 }))).toBe(
-      'M 100 150 C 72.39 150 50 105.23 50 50 C 50 -5.23 72.39 -50 100 -50 C 127.61 -50 150 -5.23 150 50 C 150 105.23 127.61 150 100 150 Z',
+      'M 100 150 C 72.39 150 50 105.23 50 50 C 50 -5.23 72.39 -50 100 -50 ' +
+        'C 127.61 -50 150 -5.23 150 50 C 150 105.23 127.61 150 100 150 Z',
     );
   });
 

@@ -24,5 +24,6 @@ export function getShapeBounds(shape: ShapeInput): ShapeBounds {
   const ys = points.map((point) => point.y);
   const left = Math.min(...xs);
   const top = Math.min(...ys);
-  return { x: left, y: top, width: Math.max(...xs) - left, height: Math.max(...ys) - top, center: boxCenter(readShapeBox(shape)) };
+  const center = boxCenter(readShapeBox(shape));
+  return { x: left, y: top, width: Math.max(...xs) - left, height: Math.max(...ys) - top, center };
 }

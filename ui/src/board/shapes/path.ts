@@ -11,8 +11,8 @@ const KAPPA = 0.5522847498;
 export function formatPathNumber(value: number): string {
   if (!Number.isFinite(value)) return '0';
   const scaled = value * 100;
-  const rounded = Number.isFinite(scaled) ? Math.round(scaled) / 100 : value;
-  return rounded === 0 ? '0' : String(rounded);
+  // Math.round gives -0 for small negatives, which String prints as "0".
+  return String(Number.isFinite(scaled) ? Math.round(scaled) / 100 : value);
 }
 
 const printPoint = ({ x, y }: Point): string => `${formatPathNumber(x)} ${formatPathNumber(y)}`;
@@ -53,7 +53,9 @@ function arrowPath(shape: ShapeInput, box: ShapeBox): string {
     x: end.x - head * Math.cos(angle + turn),
     y: end.y - head * Math.sin(angle + turn),
   });
-  return `${pathFromPoints([start, end], false, box)} ${pathFromPoints([barb(-Math.PI / 6), end, barb(Math.PI / 6)], false, box)}`;
+  const shaft = pathFromPoints([start, end], false, box);
+  const arrowhead = pathFromPoints([barb(-Math.PI / 6), end, barb(Math.PI / 6)], false, box);
+  return `${shaft} ${arrowhead}`;
 }
 
 /** A circle keeps to the shorter side of its box, centred in it. */
