@@ -108,6 +108,16 @@ describe('edits', () => {
   });
 });
 
+describe('a step kept without a change', () => {
+  test('grabbing a shape without moving it is still one undo step; a plain unchanged edit is none', () => {
+    const { model, history } = setUp();
+    model.begin({ keepStep: true }).commit();
+    expect(history.undoStack).toHaveLength(1);
+    model.begin().commit();
+    expect(history.undoStack).toHaveLength(1);
+  });
+});
+
 describe('replacing the board', () => {
   test('undo and redo replace the pages and say so; another board empties the history', () => {
     const { model, history, changes } = setUp();

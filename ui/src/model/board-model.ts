@@ -28,6 +28,11 @@ export interface EditRecorder {
 export interface EditOptions {
   /** Whether the edit becomes an undo step (page growth and renaming do not). Default true. */
   undoable?: boolean;
+  /**
+   * Whether the undo step stays even when the edit changed nothing: a press
+   * that grabs a shape is a step of its own whether or not it moves it.
+   */
+  keepStep?: boolean;
 }
 
 export class BoardModel {
@@ -66,7 +71,7 @@ export class BoardModel {
   begin(options: EditOptions = {}): Edit {
     const undoable = options.undoable ?? true;
     if (undoable && this.undoableEdit) throw new Error('An undoable edit is already open');
-    const edit = new Edit(this, this.page, undoable);
+    const edit = new Edit(this, this.page, undoable, options.keepStep ?? false);
     if (undoable) {
       this.undoableEdit = edit;
       this.recorder?.begin(this.board);
@@ -112,7 +117,7 @@ export class BoardModel {
   finish(edit: Edit, changed: boolean): void {
     if (edit !== this.undoableEdit) return;
     this.undoableEdit = null;
-    if (changed) this.recorder?.keep();
+    if (changed || edit.keepsStep) this.recorder?.keep();
     else this.recorder?.drop();
   }
 
@@ -136,6 +141,8 @@ export class Edit {
     /** The page this edit works on. */
     readonly page: PageRecord,
     readonly undoable: boolean,
+    /** Whether its undo step stays when it changed nothing. */
+    readonly keepsStep = false,
   ) {}
 
   get open(): boolean {

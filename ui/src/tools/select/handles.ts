@@ -1,0 +1,96 @@
+// Where a selected shape can be grabbed, and what lies under a point: the
+// handles of the selection, shapes and imported items. Pure functions over
+// records; screen sizes are divided by the view's scale (zoom × display scale).
+import {
+  getShapeBounds,
+  getShapeLinePoints,
+  getShapeTransformCorners,
+  getShapeVertexPoints,
+  isVertexEditableShape,
+  type Point,
+} from '../../board/shapes';
+import type { ImportItem, ShapeRecord } from '../../model/records';
+
+/** Handle hit radius in screen pixels: a mouse is precise, a pen or a finger less so. */
+const HIT_RADIUS = { mouse: 18, coarse: 26 };
+/** How far beyond the top edge the rotate handle sits, screen pixels. */
+export const ROTATE_HANDLE_DISTANCE = 32;
+
+export type HandleType = 'rotate' | 'endpoint' | 'vertex' | 'resize' | '';
+
+export interface HandleHit {
+  type: HandleType;
+  /** Index of the grabbed control point; −1 for the rotate handle and for no hit. */
+  index: number;
+}
+
+const NO_HIT: HandleHit = { type: '', index: -1 };
+
+export const isLineShape = (shape: Pick<ShapeRecord, 'type'>): boolean => shape.type === 'line' || shape.type === 'arrow';
+
+/** The points a shape is reshaped by: end points, corners, or its four box corners for scaling. */
+export function getShapeControlPoints(shape: ShapeRecord): Point[] {
+  if (isLineShape(shape)) return getShapeLinePoints(shape);
+  if (isVertexEditableShape(shape)) return getShapeVertexPoints(shape);
+  return getShapeTransformCorners(shape);
+}
+
+/** The rotate handle: beyond the middle of the top edge, away from the centre, 32 screen pixels. */
+export function getShapeRotateHandle(shape: ShapeRecord, scale: number): Point {
+  const [topLeft, topRight] = getShapeTransformCorners(shape);
+  const { center } = getShapeBounds(shape);
+  const middle = { x: (topLeft.x + topRight.x) / 2, y: (topLeft.y + topRight.y) / 2 };
+  const length = Math.hypot(middle.x - center.x, middle.y - center.y) || 1;
+  const reach = ROTATE_HANDLE_DISTANCE / scale;
+  return { x: middle.x + ((middle.x - center.x) / length) * reach, y: middle.y + ((middle.y - center.y) / length) * reach };
+}
+
+/** The grab radius in page units for a sample of `pointerType`. */
+export function getShapeHandleRadius(pointerType: string | undefined, scale: number): number {
+  const pixels = pointerType === 'pen' || pointerType === 'touch' ? HIT_RADIUS.coarse : HIT_RADIUS.mouse;
+  return pixels / Math.max(0.01, scale);
+}
+
+const within = (a: Point, b: Point, radius: number): boolean => Math.hypot(a.x - b.x, a.y - b.y) <= radius;
+
+/** The handle of the selected shape under `point`: the rotate handle first, then the first control point. */
+export function getShapeHandleHit(point: Point, shape: ShapeRecord, radius: number, scale: number): HandleHit {
+  if (within(point, getShapeRotateHandle(shape, scale), radius)) return { type: 'rotate', index: -1 };
+  const index = getShapeControlPoints(shape).findIndex((control) => within(point, control, radius));
+  if (index < 0) return NO_HIT;
+  return { type: isLineShape(shape) ? 'endpoint' : isVertexEditableShape(shape) ? 'vertex' : 'resize', index };
+}
+
+/** The last (topmost) shape whose rotated bounds hold `point`, edges included. */
+export function hitTestShape(point: Point, shapes: readonly ShapeRecord[]): ShapeRecord | null {
+  for (let i = shapes.length - 1; i >= 0; i--) {
+    const { x, y, width, height } = getShapeBounds(shapes[i]);
+    if (point.x >= x && point.x <= x + width && point.y >= y && point.y <= y + height) return shapes[i];
+  }
+  return null;
+}
+
+/** The last (topmost) imported item whose box holds `point`, edges included. */
+export function hitTestImport(point: Point, items: readonly ImportItem[]): ImportItem | null {
+  for (let i = items.length - 1; i >= 0; i--) {
+    const { x, y, width, height } = items[i];
+    if (point.x >= x && point.x <= x + width && point.y >= y && point.y <= y + height) return items[i];
+  }
+  return null;
+}
+
+/** The cursor over the selected shape's handle `hit`, or over a shape or the paper. */
+export function cursorForHandle(hit: HandleHit, shape: ShapeRecord | null, overShape: boolean): string {
+  if (hit.type === 'rotate') return 'grab';
+  if (hit.type === 'vertex') return 'move';
+  if (hit.type === 'resize') return hit.index === 0 || hit.index === 2 ? 'nwse-resize' : 'nesw-resize';
+  if (hit.type === 'endpoint' && shape) {
+    const [start, end] = getShapeLinePoints(shape);
+    const across = end.x - start.x;
+    const down = end.y - start.y;
+    if (Math.abs(across) > 1.7 * Math.abs(down)) return 'ew-resize';
+    if (Math.abs(down) > 1.7 * Math.abs(across)) return 'ns-resize';
+    return across * down >= 0 ? 'nwse-resize' : 'nesw-resize';
+  }
+  return overShape ? 'move' : 'crosshair';
+}
