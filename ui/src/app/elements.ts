@@ -20,6 +20,7 @@ export interface Elements {
   documentLayer: HTMLElement;
   strokeLayer: SVGSVGElement;
   committedStrokeLayer: SVGGElement;
+  committedShapeLayer: SVGGElement;
   liveStrokePath: SVGPathElement;
   liveShapePath: SVGPathElement;
   liveCanvas: HTMLCanvasElement;

@@ -15,6 +15,7 @@ import type { BoardState, PageRecord, RawSample, StrokeRecord } from '../model/r
 import { lookUpElements, type Elements } from './elements';
 import { Viewport } from '../board/viewport';
 import { PaperView } from '../board/paper-view';
+import { ShapeLayer } from '../board/shape-layer';
 import { VectorLayer } from '../board/vector-layer';
 import { LiveStroke } from '../board/live-stroke';
 import type { PageRect } from '../board/layout';
@@ -84,6 +85,7 @@ export class QuillexApp {
   private readonly toast: Toast;
   private readonly paperView: PaperView;
   readonly vectorLayer: VectorLayer;
+  readonly shapeLayer: ShapeLayer;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -122,6 +124,7 @@ export class QuillexApp {
       () => this.model.page,
       () => this.viewport.getVisibleCanvasRect(),
     );
+    this.shapeLayer = new ShapeLayer(this.els.committedShapeLayer, () => this.model.page, () => this.settings.color);
     this.liveStroke = new LiveStroke(this.els.liveStrokePath, () => this.updateUI());
     this.pen = new PenTool({
       model: this.model,
@@ -241,6 +244,7 @@ export class QuillexApp {
       return;
     }
     this.vectorLayer.follow(change);
+    this.shapeLayer.follow(change);
     this.updateUI();
   }
 
@@ -259,6 +263,7 @@ export class QuillexApp {
     if (!this.viewport.logicalWidth) return;
     this.recordingSceneDirty = true;
     this.vectorLayer.sync();
+    this.shapeLayer.sync();
     this.liveStroke.draw();
     this.updateUI();
   }

@@ -1,0 +1,59 @@
+// Shapes on the real page: drawn after every stroke with their own outline
+// style, and a change of one shape touches only that shape's path.
+import { describe, expect, test } from 'vitest';
+import { useBoardSession } from './board-session';
+import { wave } from './input';
+
+const session = useBoardSession();
+
+describe('committed shapes', () => {
+  test('lie over the strokes, keep their width at every zoom, and a moved shape redraws only its own path', async () => {
+    const { page, input, box } = await session.openBoard();
+    await input.stroke(wave(box.x + 200, box.y + 150, 300, 20), { pointerType: 'pen' });
+    await page.waitForFunction(() => window.quillexApp!.page.strokes.length === 1);
+    const shown = await page.evaluate(() => {
+      const app = window.quillexApp!;
+      const shapes = [
+        { id: 's1', type: 'rect', x: 10, y: 20, width: 100, height: 50, rotation: 0, color: '#ff0000', size: 3 },
+        { id: 's2', type: 'circle', x: 200, y: 100, width: 100, height: 60, rotation: 0, color: '#0000ff', size: 0 },
+        { id: 's3', type: 'no-such-shape', x: 0, y: 0, width: 10, height: 10, rotation: 0, color: '#000', size: 2 },
+      ];
+      app.model.edit((edit) => edit.replaceShapes(shapes));
+      const layer = document.getElementById('committedShapeLayer')!;
+      const strokes = document.getElementById('committedStrokeLayer')!;
+      return {
+        afterStrokes: !!(strokes.compareDocumentPosition(layer) & Node.DOCUMENT_POSITION_FOLLOWING),
+        paths: Array.from(layer.children, (p) => [p.getAttribute('data-shape-id'), p.getAttribute('d'), p.getAttribute('stroke'), p.getAttribute('stroke-width')]),
+        nonScaling: getComputedStyle(layer.children[0]).getPropertyValue('vector-effect'),
+      };
+    });
+    expect(shown.afterStrokes).toBe(true);
+    expect(shown.paths[0]).toEqual(['s1', 'M 10 20 L 110 20 L 110 70 L 10 70 Z', '#ff0000', '3']);
+    expect(shown.paths[1][0]).toBe('s2');
+    expect(shown.paths[1][1]).toMatch(/^M 280 130 C /);
+    expect(shown.paths[1][3]).toBe('2');
+    // An unknown type draws nothing.
+    expect(shown.paths[2][1]).toBe('');
+    expect(shown.nonScaling).toBe('non-scaling-stroke');
+
+    const kept = await page.evaluate(() => {
+      const app = window.quillexApp!;
+      const layer = document.getElementById('committedShapeLayer')!;
+      const before = Array.from(layer.children);
+      const strokePath = document.getElementById('committedStrokeLayer')!.firstElementChild;
+      const shapes = app.page.shapes.map((s) => (s.id === 's2' ? { ...s, x: 400 } : s));
+      app.model.edit((edit) => edit.replaceShapes(shapes));
+      const after = Array.from(layer.children);
+      return {
+        othersKept: after[0] === before[0] && after[2] === before[2],
+        movedRedrawn: after[1] !== before[1] && after[1].getAttribute('d')!.startsWith('M 480 130'),
+        strokeKept: document.getElementById('committedStrokeLayer')!.firstElementChild === strokePath,
+      };
+    });
+    expect(kept).toEqual({ othersKept: true, movedRedrawn: true, strokeKept: true });
+
+    // Undo brings the shape back where it was.
+    await page.evaluate(() => window.quillexApp!.undo());
+    expect(await page.evaluate(() => document.querySelector('[data-shape-id="s2"]')!.getAttribute('d'))).toMatch(/^M 280 130 C /);
+  });
+});
