@@ -24,6 +24,8 @@ import type { PenBrush } from '../tools/tool-sizes';
 import type { Tool } from '../tools/tool';
 import { PenTool } from '../tools/pen/pen-tool';
 import { EraserTool } from '../tools/eraser/eraser-tool';
+import { SelectTool } from '../tools/select/select-tool';
+import { Selection } from '../tools/select/selection';
 import { PointerInput } from '../input/pointer-input';
 import { InputMonitor } from '../input/input-monitor';
 import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
@@ -86,6 +88,7 @@ export class QuillexApp {
   private readonly paperView: PaperView;
   readonly vectorLayer: VectorLayer;
   readonly shapeLayer: ShapeLayer;
+  readonly selection: Selection;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -133,7 +136,14 @@ export class QuillexApp {
       visualScale: () => this.viewport.displayScale * this.viewport.zoom,
     });
     this.eraser = new EraserTool({ model: this.model, settings: this.settings });
-    this.tools = { pen: this.pen, eraser: this.eraser };
+    this.selection = new Selection(() => this.model.page);
+    const select = new SelectTool({
+      model: this.model,
+      selection: this.selection,
+      scale: () => this.viewport.displayScale * this.viewport.zoom,
+      pageWidth: () => this.viewport.logicalWidth,
+    });
+    this.tools = { pen: this.pen, eraser: this.eraser, select };
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
       showSaveState: (text) => {
@@ -228,6 +238,7 @@ export class QuillexApp {
 
   private follow(change: BoardChange): void {
     this.recordingSceneDirty = true;
+    this.selection.follow(change);
     this.paperView.follow(change);
     if (change.type === 'replaced') {
       // A step through history keeps the place on the page; another board opens at its top.

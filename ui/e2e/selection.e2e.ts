@@ -1,0 +1,96 @@
+// The select tool with real pointers: a press on a shape or an imported item
+// selects it and a drag moves it, one undo step each; a press on empty paper
+// only clears the selection; a shape over an item wins; dragging past the
+// page's end makes the page longer.
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { useBoardSession, type Board } from './board-session';
+
+const session = useBoardSession();
+
+/** Screen position of a page point (page units → CSS pixels of the live canvas). */
+async function screenOf(page: Page, x: number, y: number): Promise<{ x: number; y: number }> {
+  return page.evaluate(([px, py]) => {
+    const app = window.quillexApp!;
+    const rect = app.els.liveCanvas.getBoundingClientRect();
+    const view = app.liveCanvasViewport;
+    return { x: rect.left + ((px - view.x) * rect.width) / view.width, y: rect.top + ((py - view.y) * rect.height) / view.height };
+  }, [x, y]);
+}
+
+async function boardWithContent(): Promise<Board> {
+  const board = await session.openBoard();
+  await board.page.evaluate(() => {
+    const app = window.quillexApp!;
+    app.model.edit((edit) => {
+      edit.replaceImports([
+        { assetId: 'scan', name: 'scan.png', type: 'image', sourcePixelWidth: 400, sourcePixelHeight: 300, x: 400, y: 100, width: 400, height: 300 },
+      ]);
+      edit.replaceShapes([
+        { id: 'box', type: 'rect', x: 100, y: 100, width: 200, height: 100, rotation: 0, color: '#111111', size: 2 },
+        { id: 'over', type: 'ellipse', x: 500, y: 150, width: 100, height: 100, rotation: 0, color: '#111111', size: 2 },
+      ]);
+    }, { undoable: false });
+    app.selectTool('select');
+  });
+  return board;
+}
+
+const undoDepth = (page: Page) => page.evaluate(() => window.quillexApp!.history.undoStack.length);
+const shapeAt = (page: Page, id: string) => page.evaluate((shapeId) => {
+  const shape = window.quillexApp!.page.shapes.find((s) => s.id === shapeId)!;
+  return { x: shape.x, y: shape.y };
+}, id);
+
+describe('selecting and moving', () => {
+  test.each(['mouse', 'pen', 'touch'] as const)('a %s drag on a shape moves it by the drag, as one undo step', async (pointer) => {
+    const { page, input } = await boardWithContent();
+    const from = await screenOf(page, 150, 150);
+    const to = await screenOf(page, 250, 190);
+    const steps = Array.from({ length: 9 }, (_, i) => ({ x: from.x + ((to.x - from.x) * i) / 8, y: from.y + ((to.y - from.y) * i) / 8 }));
+    if (pointer === 'touch') await input.touch(steps);
+    else await input.stroke(steps, { pointerType: pointer });
+    const moved = await shapeAt(page, 'box');
+    expect(moved.x).toBeCloseTo(200, 0);
+    expect(moved.y).toBeCloseTo(140, 0);
+    expect(await page.evaluate(() => window.quillexApp!.selection.selectedShapeId)).toBe('box');
+    expect(await undoDepth(page)).toBe(1);
+    await page.evaluate(() => window.quillexApp!.undo());
+    expect(await shapeAt(page, 'box')).toEqual({ x: 100, y: 100 });
+  });
+
+  test('a press on an item is one undo step; on empty paper it clears the selection and adds none', async () => {
+    const { page, input } = await boardWithContent();
+    const onScan = await screenOf(page, 700, 350);
+    await input.stroke([onScan, onScan], { pointerType: 'mouse' });
+    expect(await page.evaluate(() => window.quillexApp!.selection.selectedImportId)).toBe('scan');
+    expect(await undoDepth(page)).toBe(1);
+
+    const empty = await screenOf(page, 150, 600);
+    await input.stroke([empty, { x: empty.x + 40, y: empty.y + 40 }], { pointerType: 'mouse' });
+    expect(await page.evaluate(() => [window.quillexApp!.selection.selectedImportId, window.quillexApp!.selection.selectedShapeId])).toEqual([null, null]);
+    expect(await undoDepth(page)).toBe(1);
+  });
+
+  test('a shape lying over an imported item wins the press', async () => {
+    const { page, input } = await boardWithContent();
+    const onBoth = await screenOf(page, 550, 200);
+    await input.stroke([onBoth, onBoth], { pointerType: 'mouse' });
+    expect(await page.evaluate(() => window.quillexApp!.selection.selectedShapeId)).toBe('over');
+  });
+
+  test('dragging a shape down past the page end grows the page to keep 180 below it', async () => {
+    const { page, input } = await boardWithContent();
+    await page.evaluate(() => window.quillexApp!.model.edit((edit) => edit.setHeight(600), { undoable: false }));
+    const from = await screenOf(page, 150, 150);
+    const to = await screenOf(page, 150, 550);
+    await input.stroke([from, { x: from.x, y: (from.y + to.y) / 2 }, to], { pointerType: 'mouse' });
+    const { bottom, height } = await page.evaluate(() => {
+      const app = window.quillexApp!;
+      const shape = app.page.shapes.find((s) => s.id === 'box')!;
+      return { bottom: shape.y + shape.height, height: app.page.height };
+    });
+    expect(bottom).toBeCloseTo(600, 0);
+    expect(height).toBeCloseTo(bottom + 180, 6);
+  });
+});
