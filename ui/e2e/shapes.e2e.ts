@@ -57,3 +57,37 @@ describe('committed shapes', () => {
     expect(await page.evaluate(() => document.querySelector('[data-shape-id="s2"]')!.getAttribute('d'))).toMatch(/^M 280 130 C /);
   });
 });
+
+describe('the shape tool', () => {
+  const TYPES = ['line', 'arrow', 'rect', 'square', 'ellipse', 'circle', 'triangle', 'rightTriangle', 'diamond', 'trapezoid', 'parallelogram'];
+
+  test('draws each of the eleven shapes with a drag, stores it, selects it, and drops a box under 8 units', async () => {
+    const { page, input, box } = await session.openBoard();
+    await page.evaluate(() => window.quillexApp!.selectTool('shape'));
+    for (const [i, type] of TYPES.entries()) {
+      await page.evaluate((t) => (window.quillexApp!.activeShapeType = t), type);
+      const x = box.x + 60 + (i % 4) * 220;
+      const y = box.y + 60 + Math.floor(i / 4) * 170;
+      const pointerType = i % 2 ? 'pen' : 'mouse';
+      await input.stroke([{ x, y }, { x: x + 80, y: y + 60 }, { x: x + 160, y: y + 120 }], { pointerType });
+    }
+    const stored = await page.evaluate(() => window.quillexApp!.page.shapes.map((s) => ({ type: s.type, width: s.width, height: s.height, id: s.id })));
+    expect(stored.map((s) => s.type)).toEqual(TYPES);
+    const paths = await page.evaluate(() => Array.from(document.querySelectorAll('#committedShapeLayer path'), (p) => p.getAttribute('d') ?? ''));
+    expect(paths).toHaveLength(11);
+    expect(paths.every((d) => d.startsWith('M '))).toBe(true);
+    // The last one drawn is selected; its drag made an undo step each.
+    expect(await page.evaluate(() => window.quillexApp!.selection.selectedShapeId)).toBe(stored[10].id);
+    expect(await page.evaluate(() => window.quillexApp!.history.undoStack.length)).toBe(11);
+
+    // A drag 200 across and 5 down draws no line, and leaves no undo step.
+    await page.evaluate(() => (window.quillexApp!.activeShapeType = 'line'));
+    await input.stroke([{ x: box.x + 100, y: box.y + 700 }, { x: box.x + 300, y: box.y + 705 }], { pointerType: 'mouse' });
+    expect(await page.evaluate(() => window.quillexApp!.page.shapes.length)).toBe(11);
+    expect(await page.evaluate(() => window.quillexApp!.history.undoStack.length)).toBe(11);
+
+    // A press on a drawn shape moves it instead of drawing a new one.
+    await input.stroke([{ x: box.x + 140, y: box.y + 120 }, { x: box.x + 160, y: box.y + 140 }], { pointerType: 'mouse' });
+    expect(await page.evaluate(() => window.quillexApp!.page.shapes.length)).toBe(11);
+  });
+});

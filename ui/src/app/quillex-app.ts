@@ -25,6 +25,7 @@ import type { Tool } from '../tools/tool';
 import { PenTool } from '../tools/pen/pen-tool';
 import { EraserTool } from '../tools/eraser/eraser-tool';
 import { SelectTool } from '../tools/select/select-tool';
+import { ShapeTool } from '../tools/shape/shape-tool';
 import { Selection } from '../tools/select/selection';
 import { PointerInput } from '../input/pointer-input';
 import { InputMonitor } from '../input/input-monitor';
@@ -89,6 +90,8 @@ export class QuillexApp {
   readonly vectorLayer: VectorLayer;
   readonly shapeLayer: ShapeLayer;
   readonly selection: Selection;
+  /** The shape type the shape tool draws next. */
+  activeShapeType = 'rect';
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -143,7 +146,24 @@ export class QuillexApp {
       scale: () => this.viewport.displayScale * this.viewport.zoom,
       pageWidth: () => this.viewport.logicalWidth,
     });
-    this.tools = { pen: this.pen, eraser: this.eraser, select };
+    const shape = new ShapeTool({
+      model: this.model,
+      settings: this.settings,
+      selection: this.selection,
+      select,
+      shapeType: () => this.activeShapeType,
+      scale: () => this.viewport.displayScale * this.viewport.zoom,
+      paintLive: (paint) => {
+        this.viewport.clearLiveOverlay();
+        if (!paint) return;
+        const { x, y } = this.viewport.liveCanvasViewport;
+        this.liveContext.save();
+        this.liveContext.translate(-x, -y);
+        paint(this.liveContext);
+        this.liveContext.restore();
+      },
+    });
+    this.tools = { pen: this.pen, eraser: this.eraser, select, shape };
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
       showSaveState: (text) => {
