@@ -94,3 +94,32 @@ describe('selecting and moving', () => {
     expect(height).toBeCloseTo(bottom + 180, 6);
   });
 });
+
+describe('the selection overlay', () => {
+  /** Pixels of the overlay's blue on the live layer. */
+  const bluePixels = (page: Page) => page.evaluate(() => {
+    const canvas = window.quillexApp!.els.liveCanvas;
+    const data = canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] === 0x35 && data[i + 1] === 0x5d && data[i + 2] === 0xff && data[i + 3] === 255) count++;
+    return count;
+  });
+
+  test('shows the selected shape with its frame, handles and hint, and goes when the selection does', async () => {
+    const { page, input } = await boardWithContent();
+    expect(await bluePixels(page)).toBe(0);
+    const onBox = await screenOf(page, 150, 150);
+    await input.stroke([onBox, onBox], { pointerType: 'mouse' });
+    const shown = await bluePixels(page);
+    // The hint box alone is 23 px high and well over 100 wide.
+    expect(shown).toBeGreaterThan(2000);
+    const empty = await screenOf(page, 150, 600);
+    await input.stroke([empty, empty], { pointerType: 'mouse' });
+    expect(await bluePixels(page)).toBe(0);
+    // Back to the pen: the selection stays but is not shown.
+    await input.stroke([onBox, onBox], { pointerType: 'mouse' });
+    await page.evaluate(() => window.quillexApp!.selectTool('pen'));
+    expect(await bluePixels(page)).toBe(0);
+    expect(await page.evaluate(() => window.quillexApp!.selection.selectedShapeId)).toBe('box');
+  });
+});

@@ -16,6 +16,8 @@ import { lookUpElements, type Elements } from './elements';
 import { Viewport } from '../board/viewport';
 import { PaperView } from '../board/paper-view';
 import { ShapeLayer } from '../board/shape-layer';
+import { paintSelectionOverlay } from '../board/selection-overlay';
+import { getImportGroupItems } from '../model/import-groups';
 import { VectorLayer } from '../board/vector-layer';
 import { LiveStroke } from '../board/live-stroke';
 import type { PageRect } from '../board/layout';
@@ -92,6 +94,8 @@ export class QuillexApp {
   readonly selection: Selection;
   /** The shape type the shape tool draws next. */
   activeShapeType = 'rect';
+  /** Whether the live layer shows the selection now. */
+  private overlayShown = false;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -139,7 +143,7 @@ export class QuillexApp {
       visualScale: () => this.viewport.displayScale * this.viewport.zoom,
     });
     this.eraser = new EraserTool({ model: this.model, settings: this.settings });
-    this.selection = new Selection(() => this.model.page);
+    this.selection = new Selection(() => this.model.page, () => this.renderSelectionOverlay());
     const select = new SelectTool({
       model: this.model,
       selection: this.selection,
@@ -276,6 +280,7 @@ export class QuillexApp {
     }
     this.vectorLayer.follow(change);
     this.shapeLayer.follow(change);
+    this.renderSelectionOverlay();
     this.updateUI();
   }
 
@@ -295,6 +300,7 @@ export class QuillexApp {
     this.recordingSceneDirty = true;
     this.vectorLayer.sync();
     this.shapeLayer.sync();
+    this.renderSelectionOverlay();
     this.liveStroke.draw();
     this.updateUI();
   }
@@ -405,6 +411,7 @@ export class QuillexApp {
     this.settings.choose(tool, name === 'marker' ? 'marker' : undefined);
     this.rail.showTool(tool);
     this.els.liveCanvas.style.cursor = this.tools[tool]?.cursor ?? (tool === 'select' ? 'default' : 'crosshair');
+    this.renderSelectionOverlay();
     if (tool === 'select') {
       this.updateUI();
       this.showToast(SELECT_HINT);
@@ -531,6 +538,27 @@ export class QuillexApp {
 
   handleCanvasScroll(): void {
     this.viewport.handleCanvasScroll();
+    // The live layer follows the view: the selection is painted again where it now is.
+    this.renderSelectionOverlay();
+  }
+
+  /** Paints the selection on the live layer, or clears it when the tool shows none. */
+  renderSelectionOverlay(): void {
+    if (!this.viewport.logicalWidth || this.liveStroke.current) return;
+    const tool = this.settings.tool;
+    const shape = this.selection.shape;
+    const item = shape ? null : this.selection.importItem;
+    const target = shape ? { shape } : item ? { item, groupSize: getImportGroupItems(this.model.page, item).length } : null;
+    const shows = (tool === 'select' || tool === 'shape') && target !== null;
+    // Other tools use the live layer for themselves: it is cleared only where an overlay was.
+    if (shows || this.overlayShown) this.viewport.clearLiveOverlay();
+    this.overlayShown = shows;
+    if (!shows) return;
+    const view = this.viewport.liveCanvasViewport;
+    this.liveContext.save();
+    this.liveContext.translate(-view.x, -view.y);
+    paintSelectionOverlay(this.liveContext, target, this.viewport.displayScale * this.viewport.zoom, this.viewport.getVisibleCanvasRect().y);
+    this.liveContext.restore();
   }
 
   handleViewportChange(): void {
