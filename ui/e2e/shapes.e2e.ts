@@ -91,3 +91,32 @@ describe('the shape tool', () => {
     expect(await page.evaluate(() => window.quillexApp!.page.shapes.length)).toBe(11);
   });
 });
+
+describe('the shape popover and deleting', () => {
+  test('the rail button opens "插入图形"; choosing 椭圆 selects the shape tool for it; Delete removes the selection as one step', async () => {
+    const { page, input, box } = await session.openBoard();
+    await page.click('#shapeTool');
+    expect(await page.isVisible('#shapePopover')).toBe(true);
+    expect(await page.getAttribute('#shapeTool', 'aria-expanded')).toBe('true');
+    const labels = await page.$$eval('#shapePopover [data-shape-type]', (buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+    expect(labels).toEqual(['直线', '箭头', '矩形', '正方形', '椭圆', '圆', '三角形', '直角三角形', '菱形', '梯形', '平行四边形']);
+    await page.click('#shapePopover [data-shape-type="ellipse"]');
+    await page.waitForFunction(() => document.getElementById('toast')!.textContent === '已选择椭圆，拖拽生成');
+    expect(await page.isVisible('#shapePopover')).toBe(false);
+    expect(await page.evaluate(() => [window.quillexApp!.tool, window.quillexApp!.activeShapeType])).toEqual(['shape', 'ellipse']);
+
+    await input.stroke([{ x: box.x + 200, y: box.y + 200 }, { x: box.x + 320, y: box.y + 280 }], { pointerType: 'mouse' });
+    expect(await page.evaluate(() => window.quillexApp!.page.shapes.map((s) => s.type))).toEqual(['ellipse']);
+    // Delete works with the select tool and the shape selected.
+    await page.keyboard.press('v');
+    await page.keyboard.press('Delete');
+    await page.waitForFunction(() => document.getElementById('toast')!.textContent === '已移除所选内容');
+    expect(await page.evaluate(() => window.quillexApp!.page.shapes.length)).toBe(0);
+    await page.keyboard.press('Control+z');
+    expect(await page.evaluate(() => window.quillexApp!.page.shapes.length)).toBe(1);
+    // A press outside closes an open popover.
+    await page.click('#shapeTool');
+    await page.mouse.click(box.x + 600, box.y + 500);
+    expect(await page.isVisible('#shapePopover')).toBe(false);
+  });
+});

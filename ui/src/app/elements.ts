@@ -21,6 +21,9 @@ export interface Elements {
   strokeLayer: SVGSVGElement;
   committedStrokeLayer: SVGGElement;
   committedShapeLayer: SVGGElement;
+  shapeTool: HTMLButtonElement;
+  shapePopover: HTMLElement;
+  shapeGrid: HTMLElement;
   liveStrokePath: SVGPathElement;
   liveShapePath: SVGPathElement;
   liveCanvas: HTMLCanvasElement;

@@ -17,6 +17,8 @@ import { Viewport } from '../board/viewport';
 import { PaperView } from '../board/paper-view';
 import { ShapeLayer } from '../board/shape-layer';
 import { paintSelectionOverlay } from '../board/selection-overlay';
+import { STANDARD_SHAPES } from '../board/shapes';
+import { ShapePopover } from '../shell/shape-popover';
 import { getImportGroupItems } from '../model/import-groups';
 import { VectorLayer } from '../board/vector-layer';
 import { LiveStroke } from '../board/live-stroke';
@@ -96,6 +98,7 @@ export class QuillexApp {
   activeShapeType = 'rect';
   /** Whether the live layer shows the selection now. */
   private overlayShown = false;
+  private readonly shapePopover: ShapePopover;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -168,6 +171,15 @@ export class QuillexApp {
       },
     });
     this.tools = { pen: this.pen, eraser: this.eraser, select, shape };
+    this.shapePopover = new ShapePopover(this.els.shapeTool, this.els.shapePopover, this.els.shapeGrid, {
+      selectShapeTool: () => this.selectTool('shape'),
+      chooseShapeType: (type) => {
+        this.activeShapeType = type;
+        this.selectTool('shape');
+      },
+      hideOtherPopovers: () => this.hideBrushPopovers(),
+      showToast: (text) => this.showToast(text),
+    });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
       showSaveState: (text) => {
@@ -210,6 +222,7 @@ export class QuillexApp {
     this.paperView.buildControls();
     this.rail.bind();
     this.eraserMenu.bind();
+    this.shapePopover.bind();
     this.input.bind();
     bindBoardControls(this.els, this);
     document.addEventListener('keydown', (event) => keyDown(this, event));
@@ -218,6 +231,7 @@ export class QuillexApp {
       const target = event.target as Node;
       this.rail.closeOutside(target);
       if (!this.eraserMenu.contains(target)) this.eraserMenu.hide();
+      if (!this.shapePopover.contains(target)) this.shapePopover.hide();
     }, true);
     bindDocumentsDialog({
       currentDocumentId: () => this.model.state.documentId,
@@ -410,6 +424,7 @@ export class QuillexApp {
     this.input.endGesture(tool === 'select' ? 'drop' : 'finish');
     this.settings.choose(tool, name === 'marker' ? 'marker' : undefined);
     this.rail.showTool(tool);
+    if (tool !== 'shape') this.shapePopover.hide();
     this.els.liveCanvas.style.cursor = this.tools[tool]?.cursor ?? (tool === 'select' ? 'default' : 'crosshair');
     this.renderSelectionOverlay();
     if (tool === 'select') {
@@ -419,7 +434,8 @@ export class QuillexApp {
     }
     this.viewport.clearLiveOverlay();
     this.rail.update();
-    const label = tool === 'pen' ? brushLabel(this.settings.penBrush) : tool === 'eraser' ? '橡皮' : '图形';
+    const shapeLabel = STANDARD_SHAPES.find((shape) => shape.id === this.activeShapeType)?.label ?? '图形';
+    const label = tool === 'pen' ? brushLabel(this.settings.penBrush) : tool === 'eraser' ? '橡皮' : shapeLabel;
     this.showToast(`已切换为${label}`);
   }
 
@@ -540,6 +556,22 @@ export class QuillexApp {
     this.viewport.handleCanvasScroll();
     // The live layer follows the view: the selection is painted again where it now is.
     this.renderSelectionOverlay();
+  }
+
+  /** Removes the selected shape or imported item as one undo step (select tool only). */
+  deleteSelection(): boolean {
+    if (this.settings.tool !== 'select') return false;
+    const shape = this.selection.shape;
+    const item = shape ? null : this.selection.importItem;
+    if (!shape && !item) return false;
+    this.input.endGesture('finish');
+    this.model.edit((edit) => {
+      if (shape) edit.replaceShapes(edit.page.shapes.filter((s) => s !== shape));
+      else edit.replaceImports(edit.page.imports.filter((i) => i !== item));
+    });
+    this.selection.clear();
+    this.showToast('已移除所选内容');
+    return true;
   }
 
   /** Paints the selection on the live layer, or clears it when the tool shows none. */

@@ -19,6 +19,8 @@ export interface KeyboardActions {
   scrollArea(): HTMLElement;
   readonly focusMode: boolean;
   toggleFocus(): void;
+  /** Removes the selected shape or imported item (select tool only); false when there is none. */
+  deleteSelection(): boolean;
 }
 
 function typingTarget(target: EventTarget | null): boolean {
@@ -42,6 +44,10 @@ export function keyDown(actions: KeyboardActions, event: KeyboardEvent): void {
     return;
   }
   if (typingTarget(document.activeElement) || typingTarget(event.target)) return;
+  if ((event.key === 'Delete' || event.key === 'Backspace') && actions.deleteSelection()) {
+    event.preventDefault();
+    return;
+  }
   if (!command && !event.altKey && TOOL_KEYS[key]) {
     actions.selectTool(TOOL_KEYS[key]);
     return;
