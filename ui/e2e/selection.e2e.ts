@@ -123,3 +123,27 @@ describe('the selection overlay', () => {
     expect(await page.evaluate(() => window.quillexApp!.selection.selectedShapeId)).toBe('box');
   });
 });
+
+describe('hover cursors', () => {
+  test('show what a press would grab: a handle, the rotate handle, a shape body or the paper', async () => {
+    const { page, input } = await boardWithContent();
+    const onBox = await screenOf(page, 150, 150);
+    await input.stroke([onBox, onBox], { pointerType: 'mouse' });
+    const cursorAt = async (x: number, y: number) => {
+      const at = await screenOf(page, x, y);
+      await page.mouse.move(at.x, at.y);
+      return page.evaluate(() => window.quillexApp!.els.liveCanvas.style.cursor);
+    };
+    // The rect's corners are vertex handles; its rotate handle sits 32 px above the top edge's middle.
+    expect(await cursorAt(300, 200)).toBe('move');
+    const scale = await page.evaluate(() => window.quillexApp!.displayScale * window.quillexApp!.zoom);
+    expect(await cursorAt(200, 100 - 32 / scale)).toBe('grab');
+    expect(await cursorAt(200, 150)).toBe('move');
+    expect(await cursorAt(200, 650)).toBe('crosshair');
+    // An ellipse scales by its box corners.
+    const onEllipse = await screenOf(page, 550, 200);
+    await input.stroke([onEllipse, onEllipse], { pointerType: 'mouse' });
+    expect(await cursorAt(500, 150)).toBe('nwse-resize');
+    expect(await cursorAt(600, 150)).toBe('nesw-resize');
+  });
+});

@@ -29,6 +29,7 @@ import type { Tool } from '../tools/tool';
 import { PenTool } from '../tools/pen/pen-tool';
 import { EraserTool } from '../tools/eraser/eraser-tool';
 import { SelectTool } from '../tools/select/select-tool';
+import { hoverCursor } from '../tools/select/handles';
 import { ShapeTool } from '../tools/shape/shape-tool';
 import { Selection } from '../tools/select/selection';
 import { PointerInput } from '../input/pointer-input';
@@ -223,6 +224,7 @@ export class QuillexApp {
     this.rail.bind();
     this.eraserMenu.bind();
     this.shapePopover.bind();
+    this.els.liveCanvas.addEventListener('pointermove', (event) => this.updateShapeCursor(event));
     this.input.bind();
     bindBoardControls(this.els, this);
     document.addEventListener('keydown', (event) => keyDown(this, event));
@@ -556,6 +558,15 @@ export class QuillexApp {
     this.viewport.handleCanvasScroll();
     // The live layer follows the view: the selection is painted again where it now is.
     this.renderSelectionOverlay();
+  }
+
+  /** Shows what a press would grab under the pointer, while the select or shape tool waits for one. */
+  updateShapeCursor(event: PointerEvent): void {
+    const tool = this.settings.tool;
+    if ((tool !== 'select' && tool !== 'shape') || this.pointerId !== null) return;
+    const sample = this.sampleFromEvent(event);
+    const scale = this.viewport.displayScale * this.viewport.zoom;
+    this.els.liveCanvas.style.cursor = hoverCursor(sample, sample.pointerType, this.selection.shape, this.model.page.shapes, scale);
   }
 
   /** Removes the selected shape or imported item as one undo step (select tool only). */

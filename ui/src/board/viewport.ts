@@ -5,6 +5,8 @@
 // and only the first layout (width) and growth (height) make such edits;
 // re-laying out the page never changes what is stored.
 import type { BoardModel } from '../model/board-model';
+import { getShapeBounds } from './shapes';
+import type { ShapeRecord } from '../model/records';
 import { MAX_PAGE_HEIGHT } from '../model/normalize';
 import {
   LIVE_OVERLAY_MAX_PIXELS,
@@ -43,6 +45,12 @@ function setPixels(element: HTMLElement, property: 'width' | 'height', value: nu
   const text = `${Math.round(value * 100) / 100}px`;
   if (element.style[property] !== text) element.style[property] = text;
 }
+
+/** How far down a shape's outline reaches, rotated (the trailing-frame check). */
+const shapeBottom = (shape: ShapeRecord): number => {
+  const bounds = getShapeBounds(shape);
+  return bounds.y + bounds.height;
+};
 
 export class Viewport {
   canvasAspect = 16 / 9;
@@ -181,7 +189,7 @@ export class Viewport {
     // The endless page ends where a stored board would be clamped on its next load.
     if (page.height >= MAX_PAGE_HEIGHT) return;
     // No second empty frame until something was written in the last one (of the page as shown).
-    if (page.autoBlankPageAdded && !hasContentInTrailingFrame({ ...page, height: this.logicalHeight }, frameHeight, () => null)) return;
+    if (page.autoBlankPageAdded && !hasContentInTrailingFrame({ ...page, height: this.logicalHeight }, frameHeight, shapeBottom)) return;
     this.model.edit((edit) => {
       edit.setHeight(Math.min(MAX_PAGE_HEIGHT, grownPageHeight(page.height, frameHeight)));
       edit.setAutoBlankPageAdded(true);

@@ -94,3 +94,9 @@ export function cursorForHandle(hit: HandleHit, shape: ShapeRecord | null, overS
   }
   return overShape ? 'move' : 'crosshair';
 }
+
+/** The cursor over `point` while no gesture runs: the selected shape's handles first, then any shape. */
+export function hoverCursor(point: Point, pointerType: string | undefined, selected: ShapeRecord | null, shapes: readonly ShapeRecord[], scale: number): string {
+  const hit = selected ? getShapeHandleHit(point, selected, getShapeHandleRadius(pointerType, scale), scale) : NO_HIT;
+  return cursorForHandle(hit, selected, hitTestShape(point, shapes) !== null);
+}
