@@ -120,3 +120,18 @@ describe('the shape popover and deleting', () => {
     expect(await page.isVisible('#shapePopover')).toBe(false);
   });
 });
+
+describe('the shape button held', () => {
+  test('a finger resting 520 ms on it opens the popover, and the click that follows does not close it', async () => {
+    const { page, input } = await session.openBoard();
+    const button = (await page.locator('#shapeTool').boundingBox())!;
+    const at = { x: button.x + button.width / 2, y: button.y + button.height / 2 };
+    await input.touchStart(at);
+    await page.waitForTimeout(700);
+    expect(await page.isVisible('#shapePopover')).toBe(true);
+    await input.touchEnd();
+    await page.waitForTimeout(100);
+    expect(await page.isVisible('#shapePopover')).toBe(true);
+    expect(await page.evaluate(() => window.quillexApp!.tool)).toBe('shape');
+  });
+});
