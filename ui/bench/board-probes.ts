@@ -8,6 +8,7 @@ import type { QuillexApp } from '../src/app/quillex-app';
 import type { BoardState, StrokeRecord } from '../src/model/records';
 import { initInkEngine, type RawSample } from '../src/ink/engine';
 import { generatePage, generateStroke } from './stroke-generator';
+import { hitTestShape } from '../src/tools/select/handles';
 
 export { measureScroll, measureZoom } from './page-probes';
 
@@ -278,3 +279,79 @@ export function strokeCount(): number {
 }
 
 export { savesSettled };
+
+// ---- shapes ----------------------------------------------------------------------------
+
+export interface ShapeFigures {
+  /** Script time of each pointer move while dragging, turning and scaling a shape, ms. */
+  move: number[];
+  rotate: number[];
+  resize: number[];
+  /** Time to repaint the selection overlay, ms. */
+  overlay: number[];
+  /** One hit test over the page's shapes, ms. */
+  hitTest: number;
+  /** Whether every stroke path stayed the same element through all of it. */
+  strokeLayerKept: boolean;
+}
+
+const BENCH_SHAPE_TYPES = ['rect', 'ellipse', 'triangle', 'line', 'arrow', 'circle', 'diamond', 'square', 'trapezoid', 'parallelogram', 'rightTriangle'];
+
+/**
+ * Puts 50 shapes on the page and times the select tool's gestures on one of
+ * them, move by move, as a pointer would drive them; the shapes go again at the end.
+ */
+export async function timeShapeGestures(): Promise<ShapeFigures> {
+  const a = app();
+  const shapes = Array.from({ length: 50 }, (_, i) => ({
+    id: `bench-${i}`, type: BENCH_SHAPE_TYPES[i % BENCH_SHAPE_TYPES.length],
+    x: 60 + (i % 10) * 110, y: 80 + Math.floor(i / 10) * 150, width: 90, height: 70, rotation: 0, color: '#355dff', size: 2,
+  }));
+  a.model.edit((edit) => edit.replaceShapes(shapes), { undoable: false });
+  a.selectTool('select');
+  await framePainted();
+  const tool = (a as unknown as { tools: Record<string, import('../src/tools/tool').Tool> }).tools.select;
+  const strokePaths = Array.from(a.els.committedStrokeLayer.children);
+  const sample = (x: number, y: number): RawSample => ({ x, y, pressure: 0.5, tiltX: 0, tiltY: 0, pointerType: 'mouse', time: performance.now() });
+  const event = new PointerEvent('pointermove');
+
+  async function drag(from: { x: number; y: number }, dx: number, dy: number): Promise<number[]> {
+    const times: number[] = [];
+    tool.down(sample(from.x, from.y), event);
+    for (let i = 1; i <= 30; i++) {
+      const start = performance.now();
+      tool.move([sample(from.x + (dx * i) / 30, from.y + (dy * i) / 30)], event, []);
+      times.push(performance.now() - start);
+      await framePainted();
+    }
+    tool.up(null, event);
+    await framePainted();
+    return times;
+  }
+
+  // The body of a rectangle, then its rotate handle, then an ellipse's corner.
+  const move = await drag({ x: 105, y: 115 }, 40, 30);
+  const scale = a.displayScale * a.zoom;
+  const box = a.page.shapes[0];
+  const rotate = await drag({ x: box.x + box.width / 2, y: box.y - 32 / scale }, 60, 40);
+  // Select the ellipse first: only the selected shape's corners scale it.
+  const ellipse = a.page.shapes[1];
+  tool.down(sample(ellipse.x + ellipse.width / 2, ellipse.y + ellipse.height / 2), event);
+  tool.up(null, event);
+  const resize = await drag({ x: ellipse.x + ellipse.width, y: ellipse.y + ellipse.height }, 30, 20);
+
+  const overlay: number[] = [];
+  for (let i = 0; i < 20; i++) {
+    const start = performance.now();
+    a.renderSelectionOverlay();
+    overlay.push(performance.now() - start);
+  }
+  const start = performance.now();
+  for (let i = 0; i < 1000; i++) hitTestShape({ x: 10 + (i % 1000), y: 500 }, a.page.shapes);
+  const hitTest = (performance.now() - start) / 1000;
+
+  const strokeLayerKept = Array.from(a.els.committedStrokeLayer.children).every((child, i) => child === strokePaths[i]);
+  a.model.edit((edit) => edit.replaceShapes([]), { undoable: false });
+  a.selectTool('pen');
+  return { move, rotate, resize, overlay, hitTest, strokeLayerKept };
+}

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { launchChromium, serveBuiltPage } from '../e2e/browser';
 import { hostBinaryExists, startDisplay, startHost, waitForBoard, type VirtualDisplay } from '../e2e/host-session';
 import { bundleProbes, quantile } from './bench-kit';
-import type { StartUp, Timing } from './board-probes';
+import type { ShapeFigures, StartUp, Timing } from './board-probes';
 import type { FrameRun } from './page-probes';
 
 const SEED = 7;
@@ -121,6 +121,15 @@ async function measureBoard(target: BoardTarget, size: number, figures: Figures)
   keep(figures, '"新建"', size, news);
   keep(figures, 'opening the document', size, opens);
   console.log(`  after opening it again the board holds ${await probe<number>(target, 'strokeCount()')} strokes`);
+
+  // 50 shapes on the page: moving, turning and scaling one, the overlay and the hit test.
+  const shapes = await probe<ShapeFigures>(target, 'timeShapeGestures()');
+  record(figures, 'shape drag: script per move (ms)', size, shapes.move);
+  record(figures, 'shape rotate: script per move (ms)', size, shapes.rotate);
+  record(figures, 'shape resize: script per move (ms)', size, shapes.resize);
+  record(figures, 'selection overlay repaint (ms)', size, shapes.overlay);
+  record(figures, 'shape hit test, 50 shapes (ms)', size, [shapes.hitTest]);
+  if (!shapes.strokeLayerKept) console.log('  the stroke layer was rebuilt during a shape gesture');
 }
 
 function print(title: string, figures: Figures): void {
