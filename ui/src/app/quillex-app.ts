@@ -97,6 +97,8 @@ export class QuillexApp {
   readonly selection: Selection;
   /** The shape type the shape tool draws next. */
   activeShapeType = 'rect';
+  /** Whether a shape being transformed is shown on the live path (inside the desktop host). */
+  readonly shapePreviewEnabled = isHostRuntime();
   /** Whether the live layer shows the selection now. */
   private overlayShown = false;
   private readonly shapePopover: ShapePopover;
@@ -138,7 +140,7 @@ export class QuillexApp {
       () => this.model.page,
       () => this.viewport.getVisibleCanvasRect(),
     );
-    this.shapeLayer = new ShapeLayer(this.els.committedShapeLayer, () => this.model.page, () => this.settings.color);
+    this.shapeLayer = new ShapeLayer(this.els.committedShapeLayer, () => this.model.page, () => this.settings.color, this.els.liveShapePath);
     this.liveStroke = new LiveStroke(this.els.liveStrokePath, () => this.updateUI());
     this.pen = new PenTool({
       model: this.model,
@@ -153,6 +155,11 @@ export class QuillexApp {
       selection: this.selection,
       scale: () => this.viewport.displayScale * this.viewport.zoom,
       pageWidth: () => this.viewport.logicalWidth,
+      // In the desktop host a moved shape is shown on the live path; a browser redraws just its own path.
+      shapeGestureStarted: (id) => {
+        if (this.shapePreviewEnabled) this.shapeLayer.beginPreview(id);
+      },
+      shapeGestureEnded: () => this.shapeLayer.endPreview(),
     });
     const shape = new ShapeTool({
       model: this.model,

@@ -15,17 +15,68 @@ export class ShapeLayer {
   /** Shapes whose committed path is hidden while a transform preview shows them. */
   private readonly hidden = new Set<string>();
 
+  /** The shape shown on the live path while it is being moved or reshaped, and its pending frame. */
+  private previewId: string | null = null;
+  private previewFrame = 0;
+
   constructor(
     private readonly group: SVGGElement,
     private readonly activePage: () => PageRecord,
     /** The ink colour, for shapes that carry none. */
     private readonly inkColor: () => string,
+    /** The live shape path of the transform preview. */
+    private readonly livePath: SVGPathElement | null = null,
   ) {}
 
   /** Follows one change of the board: only an edit of the page's shapes touches the layer. */
   follow(change: BoardChange): void {
     if (change.type === 'edited' && !change.pageFields.has('shapes')) return;
+    // While a preview runs, the moved shape is drawn on the live path once a frame; the layer waits.
+    if (this.previewId !== null && change.type === 'edited' && !change.final) {
+      this.schedulePreview();
+      return;
+    }
     this.sync();
+  }
+
+  /**
+   * The transform preview: while the shape `id` is moved or reshaped, its
+   * committed path is hidden and the live path shows it, redrawn at most once
+   * a frame; the committed layer is not touched until `endPreview`.
+   */
+  beginPreview(id: string): void {
+    this.previewId = id;
+    this.setHidden(id, true);
+    this.drawPreview();
+  }
+
+  endPreview(): void {
+    const id = this.previewId;
+    if (id === null) return;
+    if (this.previewFrame) cancelAnimationFrame(this.previewFrame);
+    this.previewFrame = 0;
+    this.previewId = null;
+    this.setHidden(id, false);
+    if (this.livePath) {
+      this.livePath.setAttribute('d', '');
+      for (const name of ['stroke', 'stroke-width', 'fill']) this.livePath.removeAttribute(name);
+    }
+    this.sync();
+  }
+
+  private schedulePreview(): void {
+    if (this.previewFrame) return;
+    this.previewFrame = requestAnimationFrame(() => {
+      this.previewFrame = 0;
+      this.drawPreview();
+    });
+  }
+
+  private drawPreview(): void {
+    const shape = this.activePage().shapes.find((candidate) => candidate?.id === this.previewId);
+    if (!this.livePath || !shape) return;
+    this.livePath.setAttribute('d', getShapePathData(shape));
+    applyShapeStyle(this.livePath, shape, this.inkColor());
   }
 
   /** Brings the layer in line with the active page, redrawing only shapes that are new records. */

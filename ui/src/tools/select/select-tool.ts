@@ -22,6 +22,9 @@ export interface SelectContext {
   /** Zoom × display scale: screen pixels per page unit. */
   scale(): number;
   pageWidth(): number;
+  /** A shape gesture begins (the view may show the shape on a preview instead) and ends. */
+  shapeGestureStarted?(id: string): void;
+  shapeGestureEnded?(): void;
 }
 
 const MODE_OF_HANDLE: Record<string, ShapeGestureMode> = { rotate: 'rotate', endpoint: 'endpoint', vertex: 'vertex', resize: 'resize' };
@@ -51,6 +54,7 @@ export class SelectTool implements Tool {
       this.edit = model.begin({ keepStep: true });
       const mode = handle?.type ? MODE_OF_HANDLE[handle.type] : 'move';
       this.shapeGesture = startShapeGesture(shape, mode, handle?.type ? handle.index : -1, point);
+      this.context.shapeGestureStarted?.(shape.id);
       return true;
     }
 
@@ -92,6 +96,8 @@ export class SelectTool implements Tool {
   }
 
   private end(): void {
+    // The preview ends first, so the committed layer follows the final change itself.
+    if (this.shapeGesture) this.context.shapeGestureEnded?.();
     this.edit?.commit();
     this.edit = null;
     this.shapeGesture = null;
