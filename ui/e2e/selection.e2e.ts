@@ -147,3 +147,38 @@ describe('hover cursors', () => {
     expect(await cursorAt(600, 150)).toBe('nesw-resize');
   });
 });
+
+describe('the pages of an imported document', () => {
+  test('scaling one page by its corner scales and re-stacks all three; dragging the first up stops the column at 0', async () => {
+    const board = await session.openBoard();
+    const { page, input } = board;
+    await page.evaluate(() => {
+      const app = window.quillexApp!;
+      const pages = [0, 1, 2].map((i) => ({
+        assetId: `p${i}`, name: `lesson.pdf · ${i + 1}`, type: 'pdf', groupId: 'g1', groupIndex: i,
+        sourcePixelWidth: 1000, sourcePixelHeight: 500, x: 200, y: 100 + i * 232, width: 400, height: 200,
+      }));
+      app.model.edit((edit) => edit.replaceImports(pages), { undoable: false });
+      app.selectTool('select');
+    });
+    const middle = await screenOf(page, 400, 432);
+    await input.stroke([middle, middle], { pointerType: 'mouse' });
+    // The selected page's bottom-right corner (600, 532) scales it: 100 to the right → 500 wide.
+    const corner = await screenOf(page, 600, 532);
+    const wider = await screenOf(page, 700, 532);
+    await input.stroke([corner, { x: (corner.x + wider.x) / 2, y: corner.y }, wider], { pointerType: 'mouse' });
+    const scaled = await page.evaluate(() => window.quillexApp!.page.imports.map((i) => [i.x, i.y, i.width, i.height].map((v) => Math.round(v))));
+    expect(scaled).toEqual([
+      [200, 332 - 32 - 250, 500, 250],
+      [200, 332, 500, 250],
+      [200, 332 + 250 + 32, 500, 250],
+    ]);
+    expect(await page.evaluate(() => window.quillexApp!.history.undoStack.length)).toBe(2);
+
+    const first = await screenOf(page, 450, 100);
+    const above = await screenOf(page, 450, 20);
+    await input.stroke([first, above], { pointerType: 'mouse' });
+    const tops = await page.evaluate(() => window.quillexApp!.page.imports.map((i) => Math.round(i.y)));
+    expect(tops).toEqual([0, 282, 564]);
+  });
+});

@@ -61,10 +61,23 @@ export function getShapeHandleHit(point: Point, shape: ShapeRecord, radius: numb
   return { type: isLineShape(shape) ? 'endpoint' : isVertexEditableShape(shape) ? 'vertex' : 'resize', index };
 }
 
+// Shape records never change (an edit makes a new one), so their bounds are worked out once.
+const boundsOf = new WeakMap<object, { x: number; y: number; width: number; height: number }>();
+
+function cachedBounds(shape: ShapeRecord): { x: number; y: number; width: number; height: number } {
+  let bounds = boundsOf.get(shape);
+  if (!bounds) {
+    bounds = getShapeBounds(shape);
+    boundsOf.set(shape, bounds);
+  }
+  return bounds;
+}
+
 /** The last (topmost) shape whose rotated bounds hold `point`, edges included. */
 export function hitTestShape(point: Point, shapes: readonly ShapeRecord[]): ShapeRecord | null {
   for (let i = shapes.length - 1; i >= 0; i--) {
-    const { x, y, width, height } = getShapeBounds(shapes[i]);
+    if (typeof shapes[i] !== 'object' || shapes[i] === null) continue;
+    const { x, y, width, height } = cachedBounds(shapes[i]);
     if (point.x >= x && point.x <= x + width && point.y >= y && point.y <= y + height) return shapes[i];
   }
   return null;
