@@ -20,6 +20,8 @@ struct Backend {
   std::function<std::unique_ptr<RelayStore>(const std::int64_t* clock)> open;
 };
 
+void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
+
 class RelayStoreTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override { store = GetParam().open(&clock); }
