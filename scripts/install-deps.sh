@@ -16,6 +16,9 @@ packages=(
   libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libva-dev libgstreamer1.0-dev
   fonts-noto-cjk
+  # the overlay relay, which the desktop host embeds: Beast, Asio and JSON
+  # (headers only; Debian's default Boost 1.74 has no JSON) and hiredis
+  libboost1.81-dev libhiredis-dev
 )
 if [ "$need" = test ]; then
   packages+=(
@@ -25,6 +28,8 @@ if [ "$need" = test ]; then
     chromium xvfb xauth python3-xlib openbox
     # the Windows cross-compile check, the update manifest's test server, the package
     g++-mingw-w64-x86-64 openssl dpkg-dev
+    # the relay's Redis tests and its benchmark
+    redis-server wrk
   )
 fi
 command -v node >/dev/null || packages+=(nodejs)
