@@ -5,6 +5,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <cstdio>
 #include <stdexcept>
 
 #include "asset_origin.hpp"
@@ -12,6 +13,7 @@
 #include "host_bridge.hpp"
 #include "injected_scripts.hpp"
 #include "main_window.hpp"
+#include "overlay_server.hpp"
 #include "profile_setup.hpp"
 #include "upload_server.hpp"
 #include "web_page.hpp"
@@ -24,6 +26,7 @@ HostRuntime::~HostRuntime() {
   // Page and view first, then the services they used, the profile last.
   window_.reset();
   uploads_.reset();
+  overlay_.reset();
   if (profile_ && assets_) profile_->removeUrlSchemeHandler(assets_.get());
   profile_.reset();
 }
@@ -36,12 +39,19 @@ void HostRuntime::start() {
   assets_ = std::make_unique<AssetSchemeHandler>();
   profile_->installUrlSchemeHandler(kAssetScheme, assets_.get());
   uploads_ = std::make_unique<UploadServer>(assetOrigin());
+#ifdef QUILLEX_OVERLAY_SERVER
+  overlay_ = std::make_unique<OverlayServer>(assetOrigin(), QStringLiteral(":/ui"));
+  if (overlay_->origin().isEmpty()) {
+    // The board works without it; only the live overlay for OBS is missing.
+    std::fprintf(stderr, "quillex: the overlay server did not start: %s\n", qPrintable(overlay_->error()));
+  }
+#endif
 
   window_ = std::make_unique<MainWindow>(profile_.get());
   WebPage* page = window_->page();
   installInjectedScripts(page->scripts());
 
-  HostServices services{window_.get(), &network_, uploads_.get()};
+  HostServices services{window_.get(), &network_, uploads_.get(), overlay_.get()};
   channel_ = new QWebChannel(page);
   bridge_ = new HostBridge(page, buildOperationTable(services), channel_);
   channel_->registerObject(QStringLiteral("quillexBridge"), bridge_);

@@ -13,6 +13,7 @@ namespace quillex::host {
 class AssetSchemeHandler;
 class HostBridge;
 class MainWindow;
+class OverlayServer;
 class UploadServer;
 
 class HostRuntime {
@@ -28,6 +29,7 @@ class HostRuntime {
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<AssetSchemeHandler> assets_;
   std::unique_ptr<UploadServer> uploads_;
+  std::unique_ptr<OverlayServer> overlay_;
   QNetworkAccessManager network_;
   std::unique_ptr<MainWindow> window_;
   QWebChannel* channel_ = nullptr;  // owned by the window's page

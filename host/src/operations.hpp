@@ -15,6 +15,7 @@ class QNetworkAccessManager;
 namespace quillex::host {
 
 class MainWindow;
+class OverlayServer;
 class UploadServer;
 
 using Operation = std::function<void(const QJsonObject& args, const BridgeReply& reply)>;
@@ -24,6 +25,7 @@ struct HostServices {
   QPointer<MainWindow> window;
   QNetworkAccessManager* network = nullptr;
   UploadServer* uploads = nullptr;
+  OverlayServer* overlay = nullptr;
 };
 
 OperationTable buildOperationTable(const HostServices& services);
@@ -34,5 +36,6 @@ void addWindowOperations(OperationTable& table, const HostServices& services);
 void addFileOperations(OperationTable& table, const HostServices& services);
 void addBoardCopyOperations(OperationTable& table, const HostServices& services);
 void addCommandOperations(OperationTable& table, const HostServices& services);
+void addOverlayOperations(OperationTable& table, const HostServices& services);
 
 }  // namespace quillex::host

@@ -23,13 +23,15 @@ bool expired(std::int64_t since, std::int64_t now, std::chrono::milliseconds lif
 std::size_t MemoryStore::Channel::bytes() const {
   std::size_t total = receiverId.size();
   if (frame) total += frame->payload->size();
-  for (const auto& signal : signals) {
+  for (const auto& signal : sessionSignals) {
     if (signal) total += signal->sessionId.size() + signal->description.size();
   }
   return total;
 }
 
-bool MemoryStore::Channel::empty() const { return receiverId.empty() && !frame && !signals[0] && !signals[1]; }
+bool MemoryStore::Channel::empty() const {
+  return receiverId.empty() && !frame && !sessionSignals[0] && !sessionSignals[1];
+}
 
 MemoryStore::MemoryStore(StoreOptions options, WallClock clock) : options_(options), clock_(std::move(clock)) {}
 
@@ -38,8 +40,8 @@ void MemoryStore::expireItems(Channel& channel, std::int64_t now) {
   if (!channel.receiverId.empty() && expired(channel.heardAt, now, options_.presenceWindow)) channel.receiverId.clear();
   if (channel.frame && expired(channel.framePostedAt, now, options_.frameLifetime)) channel.frame.reset();
   for (std::size_t i = 0; i < 2; ++i) {
-    if (channel.signals[i] && expired(channel.signalPostedAt[i], now, options_.signalLifetime)) {
-      channel.signals[i].reset();
+    if (channel.sessionSignals[i] && expired(channel.signalPostedAt[i], now, options_.signalLifetime)) {
+      channel.sessionSignals[i].reset();
     }
   }
   storedBytes_ -= before - channel.bytes();
@@ -136,9 +138,11 @@ void MemoryStore::putSignal(std::string_view channel, SignalType type, std::stri
   std::lock_guard lock(mutex_);
   const std::size_t index = indexOf(type);
   Channel& entry = obtain(channel, now, sessionId.size() + description.size(), [index](const Channel& c) {
-    return c.signals[index] ? c.signals[index]->sessionId.size() + c.signals[index]->description.size() : 0;
+    return c.sessionSignals[index]
+               ? c.sessionSignals[index]->sessionId.size() + c.sessionSignals[index]->description.size()
+               : 0;
   });
-  auto& slot = entry.signals[index];
+  auto& slot = entry.sessionSignals[index];
   if (slot) storedBytes_ -= slot->sessionId.size() + slot->description.size();
   slot = Signal{std::string(sessionId), std::move(description)};
   storedBytes_ += slot->sessionId.size() + slot->description.size();
@@ -150,7 +154,7 @@ std::optional<Signal> MemoryStore::signal(std::string_view channel, SignalType t
   std::lock_guard lock(mutex_);
   const Channel* entry = find(channel, now);
   if (!entry) return std::nullopt;
-  return entry->signals[indexOf(type)];
+  return entry->sessionSignals[indexOf(type)];
 }
 
 std::size_t MemoryStore::heldChannels() {

@@ -41,7 +41,7 @@ class MemoryStore final : public RelayStore {
     std::optional<Frame> frame;
     std::int64_t framePostedAt = 0;
     std::int64_t lastRevision = 0;
-    std::optional<Signal> signals[2];
+    std::optional<Signal> sessionSignals[2];
     std::int64_t signalPostedAt[2] = {0, 0};
 
     std::size_t bytes() const;
