@@ -113,5 +113,11 @@ bench-history: wasm
 bench-live-lag: ui
 	cd ui && npx vite-node bench/live-lag.bench.ts
 
+# The overlay relay under wrk on loopback: heartbeats and frame polls per
+# second with their p99 latency, and the memory of an idle channel.
+.PHONY: bench-server
+bench-server: deps
+	@scripts/bench-server.sh
+
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-server
