@@ -1,0 +1,46 @@
+// Plain-text import: decoding the file's bytes, wrapping lines to the page
+// width, cutting them into pages and painting a page.
+import { describe, expect, test } from 'vitest';
+import { decodeTextBytes, decodeTextFile } from '../src/import/text/decode-text';
+
+const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
+/** UTF-16 code units of the text as bytes, low byte first or high byte first. */
+function utf16(text: string, littleEndian: boolean): number[] {
+  const out: number[] = [];
+  for (let i = 0; i < text.length; i += 1) {
+    const unit = text.charCodeAt(i);
+    out.push(...(littleEndian ? [unit & 0xff, unit >> 8] : [unit >> 8, unit & 0xff]));
+  }
+  return out;
+}
+
+describe('decodeTextBytes', () => {
+  // "中文" in GBK (and GB18030): D6 D0 CE C4. As UTF-8 those bytes are invalid.
+  const gbkChinese = [0xd6, 0xd0, 0xce, 0xc4];
+  test.each([
+    ['UTF-8 without a mark', utf8('Hello 你好 😀\n第二行'), 'Hello 你好 😀\n第二行'],
+    ['UTF-8 with a mark shows no stray character', [0xef, 0xbb, 0xbf, ...utf8('你好')], '你好'],
+    ['only the first UTF-8 mark is a mark', [0xef, 0xbb, 0xbf, 0xef, 0xbb, 0xbf, ...utf8('a')], '\ufeffa'],
+    ['UTF-16 LE after its mark', [0xff, 0xfe, ...utf16('Tab\t中文 😀', true)], 'Tab\t中文 😀'],
+    ['UTF-16 BE after its mark', [0xfe, 0xff, ...utf16('Tab\t中文 😀', false)], 'Tab\t中文 😀'],
+    ['UTF-16 BE with a final odd byte', [0xfe, 0xff, ...utf16('中', false), 0x41], '中\ufffd'],
+    ['UTF-16 LE with a final odd byte', [0xff, 0xfe, ...utf16('中', true), 0x41], '中\ufffd'],
+    ['a second UTF-16 mark stays text', [0xff, 0xfe, 0xff, 0xfe, ...utf16('a', true)], '\ufeffa'],
+    ['a mark alone is an empty file', [0xfe, 0xff], ''],
+    ['GBK Chinese', gbkChinese, '中文'],
+    ['GBK mixed with ASCII', [...utf8('A:'), ...gbkChinese, 0x0d, 0x0a], 'A:中文\r\n'],
+    // C3 A9 is "é" in UTF-8 and "茅" in GBK: the whole file falls back, not just the bad tail.
+    ['invalid UTF-8 sends the whole file to GB18030', [0xc3, 0xa9, ...gbkChinese], '茅中文'],
+    ['empty file', [], ''],
+  ])('%s', (_name, bytes, text) => {
+    expect(decodeTextBytes(new Uint8Array(bytes))).toBe(text);
+  });
+
+  test('a file, an array buffer and bytes read the same', async () => {
+    const bytes = new Uint8Array([0xfe, 0xff, ...utf16('第一行\r\n第二行', false)]);
+    const file = new File([bytes], 'notes.txt', { type: 'text/plain' });
+    for (const source of [file, bytes.slice().buffer, bytes]) {
+      expect(await decodeTextFile(source)).toBe('第一行\r\n第二行');
+    }
+  });
+});
