@@ -2,6 +2,7 @@
 // width, cutting them into pages and painting a page.
 import { describe, expect, test } from 'vitest';
 import { decodeTextBytes, decodeTextFile } from '../src/import/text/decode-text';
+import { wrapTextLine } from '../src/import/text/wrap-text-line';
 
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
 /** UTF-16 code units of the text as bytes, low byte first or high byte first. */
@@ -42,5 +43,46 @@ describe('decodeTextBytes', () => {
     for (const source of [file, bytes.slice().buffer, bytes]) {
       expect(await decodeTextFile(source)).toBe('第一行\r\n第二行');
     }
+  });
+});
+
+/** A fixed-width stand-in for the page font: every code point is 44 px wide, "W" 3000 px. */
+function fixedMeasure(text: string): number {
+  return Array.from(text).reduce((width, c) => width + (c === 'W' ? 3000 : 44), 0);
+}
+
+describe('wrapTextLine', () => {
+  // 2112 / 44 = 48 characters fit a line exactly.
+  const chinese = '汉字'.repeat(60); // 120 characters, 5280 px
+  const word = 'a'.repeat(100);
+  test.each([
+    ['an empty line keeps its line', '', ['']],
+    ['a line that fits stays whole', '你好，世界', ['你好，世界']],
+    ['exactly at the limit still fits', 'x'.repeat(48), ['x'.repeat(48)]],
+    ['Chinese wider than the line wraps', chinese, [chinese.slice(0, 48), chinese.slice(48, 96), chinese.slice(96)]],
+    ['a long English word is cut at the limit', word, ['a'.repeat(48), 'a'.repeat(48), 'aaaa']],
+    ['a tab indents by four spaces', '	缩进', ['    缩进']],
+    ['tabs count as four spaces when wrapping', '	'.repeat(12) + 'ab', [' '.repeat(48), 'ab']],
+    ['a character wider than the line stands alone', 'abWcd', ['ab', 'W', 'cd']],
+    ['one character wider than the line, alone', 'W', ['W']],
+    ['spaces alone are kept', '   ', ['   ']],
+  ])('%s', (_name, line, pieces) => {
+    expect(wrapTextLine(fixedMeasure, line, 2112)).toEqual(pieces);
+  });
+
+  test('no character is lost or added, and no piece is too wide', () => {
+    const line = '第一段：The quick brown fox 跳过了 lazy dog。'.repeat(9);
+    const pieces = wrapTextLine(fixedMeasure, line, 2112);
+    expect(pieces.join('')).toBe(line);
+    expect(pieces.length).toBe(Math.ceil(Array.from(line).length / 48));
+    for (const piece of pieces) expect(fixedMeasure(piece)).toBeLessThanOrEqual(2112);
+  });
+
+  test('a surrogate pair is one character and is never split', () => {
+    // Each emoji is two UTF-16 units but one 44 px character: 48 fit a line.
+    const line = 'a' + '😀'.repeat(60);
+    const pieces = wrapTextLine(fixedMeasure, line, 2112);
+    expect(pieces).toEqual(['a' + '😀'.repeat(47), '😀'.repeat(13)]);
+    expect(pieces.join('')).toBe(line);
   });
 });
