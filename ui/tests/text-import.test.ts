@@ -3,6 +3,13 @@
 import { describe, expect, test } from 'vitest';
 import { decodeTextBytes, decodeTextFile } from '../src/import/text/decode-text';
 import { wrapTextLine } from '../src/import/text/wrap-text-line';
+import { paginateText, textPageLines } from '../src/import/text/paginate-text';
+import {
+  TEXT_LINES_PER_PAGE,
+  TEXT_LINE_WIDTH,
+  paintTextPage,
+  type TextPageContext,
+} from '../src/import/text/text-page';
 
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
 /** UTF-16 code units of the text as bytes, low byte first or high byte first. */
@@ -84,5 +91,90 @@ describe('wrapTextLine', () => {
     const pieces = wrapTextLine(fixedMeasure, line, 2112);
     expect(pieces).toEqual(['a' + '😀'.repeat(47), '😀'.repeat(13)]);
     expect(pieces.join('')).toBe(line);
+  });
+});
+
+describe('paginateText', () => {
+  const numbered = (count: number) => Array.from({ length: count }, (_, i) => `第${i + 1}行`);
+
+  test('a line is 2112 px wide and a page holds 43 lines', () => {
+    expect([TEXT_LINE_WIDTH, TEXT_LINES_PER_PAGE]).toEqual([2112, 43]);
+  });
+
+  test.each([
+    ['100 short lines', numbered(100).join('\n'), [43, 43, 14]],
+    ['exactly 43 lines', numbered(43).join('\n'), [43]],
+    ['44 lines', numbered(44).join('\n'), [43, 1]],
+    ['an empty file is one blank page', '', [1]],
+    // 40 lines wrapping to 3 each (120 page lines) need three pages, not one.
+    ['wrapped pieces count as lines', Array(40).fill('字'.repeat(100)).join('\n'), [43, 43, 34]],
+  ])('%s', (_name, text, sizes) => {
+    const pages = paginateText(fixedMeasure, text);
+    expect(pages.map((page) => page.length)).toEqual(sizes);
+    expect(pages.flat()).toEqual(textPageLines(fixedMeasure, text));
+  });
+
+  test('lines stay in order across pages', () => {
+    const pages = paginateText(fixedMeasure, numbered(100).join('\n'));
+    expect([pages[0][0], pages[0][42], pages[1][0], pages[2][13]]).toEqual(['第1行', '第43行', '第44行', '第100行']);
+  });
+
+  test.each([
+    ['LF', 'a\nb\n\nc'],
+    ['CR LF', 'a\r\nb\r\n\r\nc'],
+    ['CR only', 'a\rb\r\rc'],
+    ['mixed', 'a\r\nb\r\rc'],
+  ])('%s line ends break lines alike', (_name, text) => {
+    expect(textPageLines(fixedMeasure, text)).toEqual(['a', 'b', '', 'c']);
+  });
+
+  test('a long line wraps to the page width', () => {
+    expect(textPageLines(fixedMeasure, 'x'.repeat(49) + '\n\t' + 'y')).toEqual(['x'.repeat(48), 'x', '    y']);
+  });
+});
+
+describe('paintTextPage', () => {
+  /** A stand-in 2D context that records each fill with the styles in force. */
+  function recordingContext() {
+    const calls: unknown[][] = [];
+    const ctx = {
+      fillStyle: '#000000' as unknown,
+      font: '10px sans-serif',
+      textAlign: 'start',
+      textBaseline: 'alphabetic',
+      fillRect(x: number, y: number, w: number, h: number) { calls.push(['fillRect', x, y, w, h, ctx.fillStyle]); },
+      fillText(text: string, x: number, y: number) {
+        calls.push(['fillText', text, x, y, ctx.fillStyle, ctx.font, ctx.textAlign, ctx.textBaseline]);
+      },
+    };
+    return { ctx: ctx as unknown as TextPageContext, calls };
+  }
+
+  test('white paper first, then each line at the margin, 72 px apart, in ink', () => {
+    const { ctx, calls } = recordingContext();
+    paintTextPage(ctx, ['第一行', '', 'third']);
+    const font = '44px "Microsoft YaHei", "Segoe UI", sans-serif';
+    expect(calls).toEqual([
+      ['fillRect', 0, 0, 2400, 3394, '#ffffff'],
+      ['fillText', '第一行', 144, 144, '#202124', font, 'left', 'top'],
+      ['fillText', '', 144, 216, '#202124', font, 'left', 'top'],
+      ['fillText', 'third', 144, 288, '#202124', font, 'left', 'top'],
+    ]);
+  });
+
+  test('the last line of a full page sits above the bottom margin', () => {
+    const { ctx, calls } = recordingContext();
+    paintTextPage(ctx, paginateText(fixedMeasure, 'x\n'.repeat(50))[0]);
+    const last = calls[calls.length - 1];
+    expect(calls.length).toBe(1 + 43);
+    expect(last[3]).toBe(144 + 72 * 42);
+    expect((last[3] as number) + 72).toBeLessThanOrEqual(3394 - 144);
+  });
+
+  test("an empty file's page is white paper with nothing visible on it", () => {
+    const { ctx, calls } = recordingContext();
+    paintTextPage(ctx, paginateText(fixedMeasure, '')[0]);
+    expect(calls[0]).toEqual(['fillRect', 0, 0, 2400, 3394, '#ffffff']);
+    expect(calls.slice(1).map((call) => call[1])).toEqual(['']);
   });
 });
