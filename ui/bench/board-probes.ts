@@ -10,7 +10,9 @@ import { initInkEngine, type RawSample } from '../src/ink/engine';
 import { generatePage, generateStroke } from './stroke-generator';
 import { hitTestShape } from '../src/tools/select/handles';
 
-export { measureScroll, measureZoom } from './page-probes';
+import { framePainted } from './page-probes';
+
+export { framePainted, measureScroll, measureZoom } from './page-probes';
 
 declare global {
   interface Window {
@@ -45,9 +47,6 @@ function app(): QuillexApp {
   return found;
 }
 
-export function framePainted(): Promise<number> {
-  return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.now()), 0)));
-}
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 

@@ -16,7 +16,7 @@ import { lookUpElements, type Elements } from './elements';
 import { Viewport } from '../board/viewport';
 import { PaperView } from '../board/paper-view';
 import { ShapeLayer } from '../board/shape-layer';
-import { paintSelectionOverlay } from '../board/selection-overlay';
+import { paintSelectionOverlay, type SelectedTarget } from '../board/selection-overlay';
 import { STANDARD_SHAPES } from '../board/shapes';
 import { ShapePopover } from '../shell/shape-popover';
 import { getImportGroupItems } from '../model/import-groups';
@@ -146,14 +146,14 @@ export class QuillexApp {
       model: this.model,
       settings: this.settings,
       live: this.liveStroke,
-      visualScale: () => this.viewport.displayScale * this.viewport.zoom,
+      visualScale: () => this.viewScale,
     });
     this.eraser = new EraserTool({ model: this.model, settings: this.settings });
     this.selection = new Selection(() => this.model.page, () => this.renderSelectionOverlay());
     const select = new SelectTool({
       model: this.model,
       selection: this.selection,
-      scale: () => this.viewport.displayScale * this.viewport.zoom,
+      scale: () => this.viewScale,
       pageWidth: () => this.viewport.logicalWidth,
       // In the desktop host a moved shape is shown on the live path; a browser redraws just its own path.
       shapeGestureStarted: (id) => {
@@ -167,7 +167,7 @@ export class QuillexApp {
       selection: this.selection,
       select,
       shapeType: () => this.activeShapeType,
-      scale: () => this.viewport.displayScale * this.viewport.zoom,
+      scale: () => this.viewScale,
       paintLive: (paint) => {
         this.viewport.clearLiveOverlay();
         if (!paint) return;
@@ -572,8 +572,16 @@ export class QuillexApp {
     const tool = this.settings.tool;
     if ((tool !== 'select' && tool !== 'shape') || this.pointerId !== null) return;
     const sample = this.sampleFromEvent(event);
-    const scale = this.viewport.displayScale * this.viewport.zoom;
+    const scale = this.viewScale;
     this.els.liveCanvas.style.cursor = hoverCursor(sample, sample.pointerType, this.selection.shape, this.model.page.shapes, scale);
+  }
+
+  /** The selected shape (it wins) or imported item, as the overlay draws it. */
+  private selectedTarget(): SelectedTarget | null {
+    const shape = this.selection.shape;
+    if (shape) return { shape };
+    const item = this.selection.importItem;
+    return item ? { item, groupSize: getImportGroupItems(this.model.page, item).length } : null;
   }
 
   /** Removes the selected shape or imported item as one undo step (select tool only). */
@@ -592,14 +600,18 @@ export class QuillexApp {
     return true;
   }
 
+  /** Screen pixels per page unit. */
+  private get viewScale(): number {
+    return this.viewport.displayScale * this.viewport.zoom;
+  }
+
   /** Paints the selection on the live layer, or clears it when the tool shows none. */
   renderSelectionOverlay(): void {
     if (!this.viewport.logicalWidth || this.liveStroke.current) return;
+    // Runs after every change: with any other tool it only takes away an overlay left behind.
     const tool = this.settings.tool;
-    const shape = this.selection.shape;
-    const item = shape ? null : this.selection.importItem;
-    const target = shape ? { shape } : item ? { item, groupSize: getImportGroupItems(this.model.page, item).length } : null;
-    const shows = (tool === 'select' || tool === 'shape') && target !== null;
+    const target = tool === 'select' || tool === 'shape' ? this.selectedTarget() : null;
+    const shows = target !== null;
     // Other tools use the live layer for themselves: it is cleared only where an overlay was.
     if (shows || this.overlayShown) this.viewport.clearLiveOverlay();
     this.overlayShown = shows;
@@ -607,7 +619,7 @@ export class QuillexApp {
     const view = this.viewport.liveCanvasViewport;
     this.liveContext.save();
     this.liveContext.translate(-view.x, -view.y);
-    paintSelectionOverlay(this.liveContext, target, this.viewport.displayScale * this.viewport.zoom, this.viewport.getVisibleCanvasRect().y);
+    paintSelectionOverlay(this.liveContext, target, this.viewScale, this.viewport.getVisibleCanvasRect().y);
     this.liveContext.restore();
   }
 

@@ -4,10 +4,13 @@
 // scale, so the overlay looks the same at every zoom.
 import type { ImportItem, ShapeRecord } from '../model/records';
 import {
+  getShapeControlPoints,
   getShapeBounds,
-  getShapeLinePoints,
+  getShapeRotateHandle,
+  getShapeTopMiddle,
   getShapeTransformCorners,
   getShapeVertexPoints,
+  isLineShape,
   isVertexEditableShape,
   type Point,
 } from './shapes';
@@ -15,18 +18,15 @@ import {
 export const OVERLAY_COLOR = '#355dff';
 const HANDLE_FILL = '#ffffff';
 const HANDLE_DIAMETER = 18;
-const ROTATE_DISTANCE = 32;
 const FONT = '"Microsoft YaHei", sans-serif';
 
 export type SelectedTarget = { shape: ShapeRecord } | { item: ImportItem; groupSize: number };
-
-const isLine = (shape: ShapeRecord) => shape.type === 'line' || shape.type === 'arrow';
 
 /** What the hint label says about dragging the target. */
 export function selectionHint(target: SelectedTarget): string {
   if ('item' in target) return target.groupSize > 1 ? '拖动整份文档 · 蓝点统一缩放' : '拖动移动 · 右下蓝点缩放';
   if (isVertexEditableShape(target.shape)) return '拖动每个顶点自由变形 · 上方圆点旋转';
-  if (isLine(target.shape)) return '拖动端点调整 · 上方圆点旋转';
+  if (isLineShape(target.shape)) return '拖动端点调整 · 上方圆点旋转';
   return '拖动移动 · 蓝点缩放 · 上方圆点旋转';
 }
 
@@ -46,8 +46,8 @@ export function paintSelectionOverlay(context: CanvasRenderingContext2D, target:
     const { shape } = target;
     const polygon = isVertexEditableShape(shape);
     frame = polygon ? getShapeVertexPoints(shape) : getShapeTransformCorners(shape);
-    handles = isLine(shape) ? getShapeLinePoints(shape) : polygon ? frame : getShapeTransformCorners(shape);
-    blue = polygon ? () => false : isLine(shape) ? () => true : (i) => i === handles.length - 1;
+    handles = getShapeControlPoints(shape);
+    blue = polygon ? () => false : isLineShape(shape) ? () => true : (i) => i === handles.length - 1;
     bounds = getShapeBounds(shape);
   } else {
     frame = corners(target.item);
@@ -68,14 +68,8 @@ export function paintSelectionOverlay(context: CanvasRenderingContext2D, target:
   context.setLineDash([]);
 
   if ('shape' in target) {
-    const [topLeft, topRight] = getShapeTransformCorners(target.shape);
-    const { center } = getShapeBounds(target.shape);
-    const middle = { x: (topLeft.x + topRight.x) / 2, y: (topLeft.y + topRight.y) / 2 };
-    const length = Math.hypot(middle.x - center.x, middle.y - center.y) || 1;
-    const handle = {
-      x: middle.x + ((middle.x - center.x) / length) * (ROTATE_DISTANCE / s),
-      y: middle.y + ((middle.y - center.y) / length) * (ROTATE_DISTANCE / s),
-    };
+    const middle = getShapeTopMiddle(target.shape);
+    const handle = getShapeRotateHandle(target.shape, s);
     context.beginPath();
     context.moveTo(middle.x, middle.y);
     context.lineTo(handle.x, handle.y);

@@ -168,7 +168,7 @@ export class BoardStoreHost {
       case 'read':
         return this.read(job, documentKey(request.documentId));
       case 'hold-strokes':
-        for (const [key, stroke] of request.strokes) this.strokes.set(key, stroke);
+        this.merge({ strokes: request.strokes, release: [] });
         return null;
       case 'save':
         return this.save(request.delta);
@@ -230,7 +230,7 @@ export class BoardStoreHost {
    * Takes in the strokes a save sent and forgets the ones it released (the
    * page never releases a key the same save refers to).
    */
-  private merge(delta: BoardDelta): void {
+  private merge(delta: Pick<BoardDelta, 'strokes' | 'release'>): void {
     for (const [key, stroke] of delta.strokes) this.strokes.set(key, stroke);
     for (const key of delta.release) this.strokes.delete(key);
   }

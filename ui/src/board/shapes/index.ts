@@ -12,3 +12,4 @@ export {
 export { ellipsePath, formatPathNumber, getShapePathData, pathFromPoints } from './path';
 export { getShapeBounds, type ShapeBounds } from './bounds';
 export { drawShapes, getShapeStrokeStyle, type PaintRect, type PathMaker, type ShapeCanvas, type ShapeStrokeStyle } from './draw';
+export { getShapeControlPoints, getShapeRotateHandle, getShapeTopMiddle, isLineShape, ROTATE_HANDLE_DISTANCE } from './handles';

@@ -3,18 +3,20 @@
 // records; screen sizes are divided by the view's scale (zoom × display scale).
 import {
   getShapeBounds,
+  getShapeControlPoints,
   getShapeLinePoints,
-  getShapeTransformCorners,
-  getShapeVertexPoints,
+  getShapeRotateHandle,
+  isLineShape,
   isVertexEditableShape,
+  ROTATE_HANDLE_DISTANCE,
   type Point,
 } from '../../board/shapes';
 import type { ImportItem, ShapeRecord } from '../../model/records';
 
 /** Handle hit radius in screen pixels: a mouse is precise, a pen or a finger less so. */
 const HIT_RADIUS = { mouse: 18, coarse: 26 };
-/** How far beyond the top edge the rotate handle sits, screen pixels. */
-export const ROTATE_HANDLE_DISTANCE = 32;
+
+export { getShapeControlPoints, getShapeRotateHandle, isLineShape, ROTATE_HANDLE_DISTANCE };
 
 export type HandleType = 'rotate' | 'endpoint' | 'vertex' | 'resize' | '';
 
@@ -25,25 +27,6 @@ export interface HandleHit {
 }
 
 const NO_HIT: HandleHit = { type: '', index: -1 };
-
-export const isLineShape = (shape: Pick<ShapeRecord, 'type'>): boolean => shape.type === 'line' || shape.type === 'arrow';
-
-/** The points a shape is reshaped by: end points, corners, or its four box corners for scaling. */
-export function getShapeControlPoints(shape: ShapeRecord): Point[] {
-  if (isLineShape(shape)) return getShapeLinePoints(shape);
-  if (isVertexEditableShape(shape)) return getShapeVertexPoints(shape);
-  return getShapeTransformCorners(shape);
-}
-
-/** The rotate handle: beyond the middle of the top edge, away from the centre, 32 screen pixels. */
-export function getShapeRotateHandle(shape: ShapeRecord, scale: number): Point {
-  const [topLeft, topRight] = getShapeTransformCorners(shape);
-  const { center } = getShapeBounds(shape);
-  const middle = { x: (topLeft.x + topRight.x) / 2, y: (topLeft.y + topRight.y) / 2 };
-  const length = Math.hypot(middle.x - center.x, middle.y - center.y) || 1;
-  const reach = ROTATE_HANDLE_DISTANCE / scale;
-  return { x: middle.x + ((middle.x - center.x) / length) * reach, y: middle.y + ((middle.y - center.y) / length) * reach };
-}
 
 /** The grab radius in page units for a sample of `pointerType`. */
 export function getShapeHandleRadius(pointerType: string | undefined, scale: number): number {

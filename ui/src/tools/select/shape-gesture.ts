@@ -5,13 +5,13 @@
 import {
   getShapeBounds,
   getShapeLinePoints,
+  isLineShape,
   getShapeVertexPoints,
   rotatePoint,
   toShapeLocalPoint,
   type Point,
 } from '../../board/shapes';
 import type { ShapeRecord } from '../../model/records';
-import { isLineShape } from './handles';
 
 /** Smallest box an ellipse, circle or other box-scaled shape keeps, page units. */
 export const MIN_SCALED_SIZE = 12;
