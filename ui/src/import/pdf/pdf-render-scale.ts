@@ -1,0 +1,26 @@
+// How large a PDF page is rasterised. Pages are rendered well above screen
+// resolution so that ink written over them and zooming stay sharp, but one
+// edge never passes 6000 pixels: a poster-sized page would otherwise need a
+// raster the platform cannot allocate or encode.
+
+/** Rendering scale relative to the page's size in points. */
+export const DOCUMENT_IMPORT_SCALE = 4;
+/** Longest edge, in pixels, a page raster may have. */
+export const MAX_RASTER_EDGE = 6000;
+
+/** The scale for a page whose viewport at scale 1 is `width` × `height` points. */
+export function getPdfRenderScale(width: number, height: number): number {
+  return Math.min(DOCUMENT_IMPORT_SCALE, MAX_RASTER_EDGE / Math.max(width, height));
+}
+
+// Scale times size can land a hair above a whole number (6000 / 2126 × 2126
+// is 6000.000000000001); rounding that hair up would add a pixel past the cap.
+const ROUNDING_SLACK = 1e-6;
+
+/** The raster size for a viewport: whole pixels, rounded up so no part of the page is cut. */
+export function getPdfRasterSize(viewport: { width: number; height: number }): { width: number; height: number } {
+  return {
+    width: Math.ceil(viewport.width - ROUNDING_SLACK),
+    height: Math.ceil(viewport.height - ROUNDING_SLACK),
+  };
+}
