@@ -60,8 +60,8 @@ import { installCloseConfirmation } from '../host/close-confirmation';
 import { registerServiceWorker } from '../host/updates';
 import { createBlankState } from '../model/records';
 import { DocumentLayer } from '../import/document-layer';
-import { ImportRun, type FileImporter } from '../import/import-run';
-import { importImageFile } from '../import/image-import';
+import { ImportRun } from '../import/import-run';
+import { createFileImporters } from '../import/importers';
 import { StaleModuleRecovery } from '../import/stale-module';
 import { canvasToBlob, decodeImage, getImageDimensions, releaseTemporaryCanvas } from '../import/raster';
 import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
@@ -222,7 +222,7 @@ export class QuillexApp {
     this.importer = new ImportRun({
       model: this.model,
       saveAsset: (blob) => this.store.saveAsset(blob),
-      importers: this.fileImporters(),
+      importers: createFileImporters(() => document.getElementById('documentRenderHost')),
       logicalWidth: () => this.viewport.logicalWidth,
       visibleTop: () => this.viewport.getVisibleCanvasRect().y,
       selectImport: (assetId) => this.selection.selectImport(assetId),
@@ -718,16 +718,6 @@ export class QuillexApp {
   }
 
   // ---- the facade: import -------------------------------------------------------
-
-  /** The importer for each kind of file; document renderers load on first use. */
-  private fileImporters(): Record<'image' | 'pdf' | 'docx' | 'text', FileImporter> {
-    return {
-      image: importImageFile,
-      pdf: () => Promise.reject(new Error('PDF 渲染内核加载失败')),
-      docx: () => Promise.reject(new Error('没有识别到 Word 页面')),
-      text: () => Promise.reject(new Error('文件导入失败')),
-    };
-  }
 
   get importing(): boolean {
     return this.importer.importing;
