@@ -113,7 +113,7 @@ describe('an import run', () => {
   });
 
   test('that fails before placing anything leaves no undo step', async () => {
-    const { model, history, run, toasts } = setUp(documentImporter(3, {}, 0));
+    const { history, run, toasts } = setUp(documentImporter(3, {}, 0));
     await run.handleImportFiles([file('c.pdf')]);
     expect(toasts).toEqual(['第 5 页无法渲染']);
     expect(history.undoStack).toHaveLength(0);
