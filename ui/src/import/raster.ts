@@ -64,18 +64,22 @@ async function loadImageElement(blob: Blob): Promise<HTMLImageElement> {
 
 const canBitmap = (): boolean => typeof createImageBitmap === 'function';
 
-/** The pixel size of a blob's image, without keeping its pixels. */
-export async function getImageDimensions(blob: Blob): Promise<{ width: number; height: number }> {
-  if (canBitmap()) {
-    const bitmap = await createImageBitmap(blob);
-    const size = { width: bitmap.width, height: bitmap.height };
-    bitmap.close();
-    return size;
-  }
-  const image = await loadImageElement(blob);
-  const size = { width: image.naturalWidth, height: image.naturalHeight };
-  releaseTemporaryCanvas(image);
-  return size;
+/**
+ * The pixel size of a blob's image, read from its header: the image element
+ * learns its size without decoding the pixels, so measuring a huge picture
+ * costs nothing. Fails with `failure` when the header cannot be read.
+ */
+export function getImageDimensions(blob: Blob, failure = '图片无法读取'): Promise<{ width: number; height: number }> {
+  const url = URL.createObjectURL(blob);
+  const image = new Image();
+  return new Promise<{ width: number; height: number }>((resolve, reject) => {
+    image.onload = () => resolve({ width: image.naturalWidth, height: image.naturalHeight });
+    image.onerror = () => reject(new Error(failure));
+    image.src = url;
+  }).finally(() => {
+    URL.revokeObjectURL(url);
+    image.removeAttribute('src');
+  });
 }
 
 /** A full-size raster of a blob's image, with alpha. */
