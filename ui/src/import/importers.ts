@@ -8,7 +8,7 @@ export function createFileImporters(renderHost: () => HTMLElement | null): Recor
   void renderHost;
   return {
     image: importImageFile,
-    pdf: () => Promise.reject(new Error('PDF 渲染内核加载失败')),
+    pdf: (file, top, placer) => import('./pdf/import-pdf-file').then((pdf) => pdf.importPdfFile(file, top, placer)),
     docx: () => Promise.reject(new Error('没有识别到 Word 页面')),
     text: () => Promise.reject(new Error('文件导入失败')),
   };
