@@ -1,7 +1,7 @@
-// PDF import in headless Chromium: the module renders generated PDFs with
-// pdf.js and its real worker, and hands each page to a placer that records
-// what it gets (the import run that stores and shows the pages is tested
-// with the board).
+// The PDF importer in headless Chromium: generated PDFs rendered by pdf.js
+// and its real worker, each page handed to a placer that records what it
+// gets, so every call, raster and pixel can be checked. The import run that
+// stores and shows the pages is tested on the board (pdf-import-run.e2e.ts).
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchChromium, serveSources } from './browser';
@@ -80,7 +80,8 @@ beforeAll(async () => {
     worker.on('close', () => openWorkers.delete(worker.url()));
   });
   page.on('console', (message) => consoleTexts.push(message.text()));
-  await page.goto(server.url);
+  // A blank page: the board itself would start workers and canvases of its own.
+  await page.goto(new URL('e2e/fixtures/blank.html', server.url).href);
   await page.evaluate(() => {
     const made: HTMLCanvasElement[] = [];
     (window as unknown as TestWindow).madeCanvases = made;
