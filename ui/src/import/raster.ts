@@ -3,11 +3,14 @@
 // are large (a PDF page is about 8 million pixels), so each is shrunk to one
 // pixel as soon as its blob exists instead of waiting for the collector.
 import { CANVAS_ENCODE_FAILED_MESSAGE } from './file-kinds';
+import { encodeInWorker } from './png-encoder';
 
 export type TemporaryRaster = HTMLCanvasElement | OffscreenCanvas | HTMLImageElement | ImageBitmap;
 
-/** Encodes a raster; fails with the page-image message when the encoder yields nothing. */
+/** Encodes a raster, off the page's thread where it can; fails with the page-image message when the encoder yields nothing. */
 export async function canvasToBlob(canvas: HTMLCanvasElement, type = 'image/png'): Promise<Blob> {
+  const encoded = await encodeInWorker(canvas, type);
+  if (encoded?.size) return encoded;
   const blob = await new Promise<Blob | null>((resolve) => {
     try {
       canvas.toBlob(resolve, type);
