@@ -75,6 +75,8 @@ beforeAll(async () => {
   server = await serveSources();
   page = await browser.newPage();
   page.on('worker', (worker) => {
+    // The page-raster encoder is a worker of the board's own that stays for the next page.
+    if (/png-encoder/.test(worker.url())) return;
     startedWorkers.push(worker.url());
     openWorkers.add(worker.url());
     worker.on('close', () => openWorkers.delete(worker.url()));
