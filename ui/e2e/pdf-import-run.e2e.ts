@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { readApp, useBoardSession } from './board-session';
 import type { FilePayload } from './fixtures/make-image';
-import { damagePdfPage, makeUniformPdf } from './fixtures/make-pdf';
+import { damagePdfPage, makeCjkTextPdf, makeUniformPdf } from './fixtures/make-pdf';
 import { importThroughButton, readImports, readToast } from './import-session';
 
 const session = useBoardSession();
@@ -77,5 +77,26 @@ describe('PDF import on the board', () => {
     expect((await readImports(page)).map((item) => item.name)).toEqual([1, 2, 3, 4].map((n) => `broken.pdf · ${n}`));
     await page.keyboard.press('Control+z');
     expect(await readImports(page)).toEqual([]);
+  });
+
+  test('Chinese text in a font the file only names is drawn, not left out', async () => {
+    const { page } = await session.openBoard();
+    await importThroughButton(page, [pdfFile('讲义.pdf', makeCjkTextPdf())]);
+    const [item] = await readImports(page);
+    expect(item.name).toBe('讲义.pdf · 1');
+    // Dark pixels along the line of text (six characters of 72 pt on the baseline at 600 of 842, from x 60) in the stored raster.
+    const dark = await page.evaluate(async (assetId) => {
+      const blob = (await window.quillexApp!.store.getAsset(assetId))!;
+      const bitmap = await createImageBitmap(blob);
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d')!;
+      context.drawImage(bitmap, 0, 0);
+      const scale = bitmap.width / 595;
+      const data = context.getImageData(60 * scale, (842 - 600 - 80) * scale, 440 * scale, 100 * scale).data;
+      let count = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 200 && data[i] + data[i + 1] + data[i + 2] < 300) count++;
+      return count;
+    }, item.assetId);
+    expect(dark).toBeGreaterThan(10_000);
   });
 });

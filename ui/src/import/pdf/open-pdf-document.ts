@@ -1,7 +1,12 @@
-// Opening a PDF from bytes in memory. Only the bytes are handed to pdf.js:
-// no address, no password prompt, no external fonts or character maps.
+// Opening a PDF from bytes in memory: pdf.js gets the bytes and the address
+// of its character maps, which ship with the page (no password prompt, no
+// other address). Without the maps, text in a CJK encoding whose font is
+// not embedded, as in many Chinese documents, would render as nothing.
 import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { loadPdfLibrary, type PdfLibrary } from './pdf-library';
+
+/** The folder of character maps the build puts next to the page. */
+const pdfCharacterMapUrl = (): string => new URL('pdf-cmaps/', document.baseURI).href;
 
 export interface OpenedPdf {
   library: PdfLibrary;
@@ -14,7 +19,7 @@ export interface OpenedPdf {
  */
 export async function openPdfDocument(bytes: Uint8Array): Promise<OpenedPdf> {
   const library = await loadPdfLibrary();
-  const loading = library.getDocument({ data: bytes });
+  const loading = library.getDocument({ data: bytes, cMapUrl: pdfCharacterMapUrl(), cMapPacked: true });
   try {
     return { library, document: await loading.promise };
   } catch (error) {
