@@ -30,6 +30,14 @@ export function nextMacrotask(): Promise<void> {
 const isLowSurrogate = (unit: number): boolean => unit >= 0xdc00 && unit <= 0xdfff;
 
 /**
+ * The same text in one flat piece of memory. A wrapped piece grows one
+ * character at a time, and the engine keeps such a string as a chain of
+ * every intermediate join: kept as is, the pieces of a 20 MB file take some
+ * 370 MB instead of 30 MB. Slicing copies the characters out of the chain.
+ */
+const flatten = (piece: string): string => ` ${piece}`.slice(1);
+
+/**
  * The same pages as `paginateText`, wrapped in slices. A line longer than a
  * chunk is wrapped chunk by chunk: wrapping is greedy, so every piece before
  * the last one of a chunk is final, and the last one is carried into the
@@ -56,11 +64,11 @@ export async function paginateTextInSlices(
       const end = start + chunkLength + (isLowSurrogate(line.charCodeAt(start + chunkLength)) ? 1 : 0);
       const pieces = wrapTextLine(measure, carry + line.slice(start, end), TEXT_LINE_WIDTH);
       carry = pieces.pop() ?? '';
-      pageLines.push(...pieces);
+      for (const piece of pieces) pageLines.push(flatten(piece));
       start = end;
       await takeTurn();
     }
-    pageLines.push(...wrapTextLine(measure, carry + line.slice(start), TEXT_LINE_WIDTH));
+    for (const piece of wrapTextLine(measure, carry + line.slice(start), TEXT_LINE_WIDTH)) pageLines.push(flatten(piece));
     await takeTurn();
   }
 
