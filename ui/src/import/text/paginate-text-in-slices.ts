@@ -46,7 +46,7 @@ const flatten = (piece: string): string => ` ${piece}`.slice(1);
 export async function paginateTextInSlices(
   measure: MeasureText,
   text: string,
-  { sliceMs = 40, chunkLength = 4096, yieldToPage = nextMacrotask }: SliceOptions = {},
+  { sliceMs = 40, chunkLength = 1024, yieldToPage = nextMacrotask }: SliceOptions = {},
 ): Promise<string[][]> {
   const pageLines: string[] = [];
   let sliceStart = performance.now();
