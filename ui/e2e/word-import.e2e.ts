@@ -18,6 +18,9 @@ interface ImportOutcome extends Recorded {
   error?: { name: string; message: string };
   /** Child nodes left in the render host. */
   leftInHost: number;
+  /** Ids of the elements html2canvas is told to leave out, after the import and at each placement. */
+  leftOut: string[];
+  leftOutWhilePlacing: string[][];
 }
 
 let browser: Browser;
@@ -58,12 +61,21 @@ function importDocx(
       )) as typeof import('./recording-placer');
       const placer = createRecordingPlacer();
       const place = placer.appendImportedBlob.bind(placer);
+      const leftOut = () => Array.from(document.querySelectorAll('[data-html2canvas-ignore]'), (element) => element.id);
+      const leftOutWhilePlacing: string[][] = [];
       placer.appendImportedBlob = async (placed) => {
+        leftOutWhilePlacing.push(leftOut());
         if (placed.groupIndex === failOnPlacement) throw new Error('存储失败');
         return place(placed);
       };
       const host = document.getElementById('documentRenderHost')!;
-      const recorded = () => ({ events: placer.events, placements: placer.placements, leftInHost: host.childNodes.length });
+      const recorded = () => ({
+        events: placer.events,
+        placements: placer.placements,
+        leftInHost: host.childNodes.length,
+        leftOut: leftOut(),
+        leftOutWhilePlacing,
+      });
       try {
         const y = await importDocxFile(new File([new Uint8Array(bytes)], name), 10, placer, host);
         return { y, ...recorded() };
@@ -153,8 +165,9 @@ describe('a three-page document', () => {
     });
   });
 
-  test('leaves the render host empty', () => {
+  test('leaves the render host empty and the board as it was', () => {
     expect(outcome.leftInHost).toBe(0);
+    expect(outcome.leftOut).toEqual([]);
   });
 });
 
@@ -189,6 +202,20 @@ test('a failure to place a page ends the import with that failure and an empty r
   expect(outcome.placements.map((p) => p.name)).toEqual(['x.docx · 1']);
   expect(outcome.events).toEqual([{ status: '正在导入 Word · 1/3' }, { placed: 0 }, { status: '正在导入 Word · 2/3' }]);
   expect(outcome.leftInHost).toBe(0);
+  expect(outcome.leftOut).toEqual([]);
+});
+
+test('the board around the render host is left out of the photographs, and only while they are taken', async () => {
+  // Cloned along with each page, a written board makes every page take
+  // seconds; left out, the pages look the same (their pixels are checked above).
+  await page.evaluate(() => document.getElementById('toast')!.setAttribute('data-html2canvas-ignore', ''));
+  const outcome = await importDocx(page, await makeDocx(1), 'x.docx');
+  await page.evaluate(() => document.getElementById('toast')!.removeAttribute('data-html2canvas-ignore'));
+  expect(outcome.placements.length).toBe(1);
+  const whilePlacing = outcome.leftOutWhilePlacing[0];
+  expect(whilePlacing).toEqual(expect.arrayContaining(['appShell', 'toast', 'documentsDialog']));
+  expect(whilePlacing).not.toContain('documentRenderHost');
+  expect(outcome.leftOut).toEqual(['toast']);
 });
 
 describe('a renderer that cannot be loaded', () => {

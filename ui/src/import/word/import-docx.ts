@@ -3,6 +3,7 @@
 // docx-preview is fetched on the first Word import only.
 import type { PagePlacer } from '../page-placer';
 import { emptyDocumentRenderHost } from './document-render-host';
+import { leaveOutSurroundings } from './leave-out-surroundings';
 import { rasterizeElements } from './rasterize-elements';
 import { waitForDocumentRender } from './wait-for-document-render';
 
@@ -56,7 +57,12 @@ export async function importDocxFile(
     await waitForDocumentRender(renderHost, WORD_SETTLE_DELAY);
     const pages = Array.from(renderHost.querySelectorAll<HTMLElement>('section.docx')).filter(hasLayoutBox);
     if (!pages.length) throw new Error(NO_WORD_PAGES_MESSAGE);
-    return await rasterizeElements(pages, file, 'word', top, placer);
+    const restoreSurroundings = leaveOutSurroundings(renderHost);
+    try {
+      return await rasterizeElements(pages, file, 'word', top, placer);
+    } finally {
+      restoreSurroundings();
+    }
   } finally {
     emptyDocumentRenderHost(renderHost);
   }
