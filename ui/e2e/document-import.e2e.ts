@@ -3,7 +3,9 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { readApp, readStrokes, useBoardSession } from './board-session';
+import { makeDocx } from './fixtures/make-docx';
 import { makeUniformPdf } from './fixtures/make-pdf';
+import { importThroughButton } from './import-session';
 import { readImports, readToast, waitForImportEnd } from './import-session';
 import { wave } from './input';
 
@@ -83,5 +85,27 @@ describe('an imported document', () => {
     expect(await page.locator('#documentLayer .document-layer-item').count()).toBeGreaterThan(0);
     await page.keyboard.press('Control+z');
     expect((await readImports(page)).map((item) => item.x)).toEqual(before.map((item) => item.x));
+  });
+
+  test('Word and text files land through the same run; a 20 MB text file is refused with a message and changes nothing', async () => {
+    const { page } = await session.openBoard();
+    await importThroughButton(page, [
+      { name: 'lesson.docx', mimeType: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document', buffer: Buffer.from(await makeDocx(2)) },
+      { name: 'words.txt', mimeType: 'text/plain', buffer: Buffer.from('苹果 apple\n香蕉 banana\n', 'utf8') },
+    ]);
+    expect((await readImports(page)).map((item) => [item.type, item.name, item.sourcePixelWidth > 0])).toEqual([
+      ['word', 'lesson.docx · 1', true],
+      ['word', 'lesson.docx · 2', true],
+      ['text', 'words.txt · 1', true],
+    ]);
+    expect(await page.evaluate(() => document.getElementById('documentRenderHost')!.childElementCount)).toBe(0);
+    await page.evaluate(() => window.quillexApp!.undo());
+
+    const line = '这是一行很长的课文，用来测试超大的文本文件。'.repeat(4) + '\n';
+    const huge = Buffer.from(line.repeat(Math.ceil((20 * 1024 * 1024) / Buffer.byteLength(line))), 'utf8');
+    await importThroughButton(page, [{ name: 'book.txt', mimeType: 'text/plain', buffer: huge }]);
+    expect(await readToast(page)).toBe('文本过长，超过 200 页，请拆分后再导入');
+    expect(await readImports(page)).toEqual([]);
+    expect(await readApp(page, 'app.history.redoStack.length')).toBe(1);
   });
 });

@@ -2,7 +2,7 @@
 // them, must print exactly the pages that wrapping it in one go prints.
 import { describe, expect, test } from 'vitest';
 import { paginateText } from '../src/import/text/paginate-text';
-import { paginateTextInSlices } from '../src/import/text/paginate-text-in-slices';
+import { MAX_TEXT_PAGES, TEXT_TOO_LONG_MESSAGE, paginateTextInSlices } from '../src/import/text/paginate-text-in-slices';
 
 /**
  * Widths in the manner of a real font: Latin narrow, CJK full, emoji a bit
@@ -63,5 +63,21 @@ describe('paginateTextInSlices', () => {
     }, 0);
     await paginateTextInSlices(fontLikeMeasure, longMixedLine, { chunkLength: 64, sliceMs: 0 });
     expect(timerRan).toBe(true);
+  });
+
+  test(`takes at most ${MAX_TEXT_PAGES} pages and stops wrapping as soon as a text is longer`, async () => {
+    const quick = { sliceMs: 60_000, yieldToPage: async () => {} };
+    const lines = (count: number) => Array.from({ length: count }, (_, i) => `第 ${i + 1} 行`).join('\n');
+    expect(await paginateTextInSlices(fontLikeMeasure, lines(MAX_TEXT_PAGES * 43), quick)).toHaveLength(MAX_TEXT_PAGES);
+    await expect(paginateTextInSlices(fontLikeMeasure, lines(MAX_TEXT_PAGES * 43 + 1), quick)).rejects.toThrow(TEXT_TOO_LONG_MESSAGE);
+    // A 20 MB file is refused after wrapping little more than the pages allowed.
+    let measured = 0;
+    const counting = (text: string) => {
+      measured += 1;
+      return fontLikeMeasure(text);
+    };
+    await expect(paginateTextInSlices(counting, '汉字和 letters 混排的一行。'.repeat(1_000_000), quick)).rejects.toThrow(TEXT_TOO_LONG_MESSAGE);
+    // About one measure per character wrapped: far fewer than the 18 million characters of the file.
+    expect(measured).toBeLessThan(MAX_TEXT_PAGES * 43 * 100);
   });
 });

@@ -62,6 +62,7 @@ import { createBlankState } from '../model/records';
 import { DocumentLayer } from '../import/document-layer';
 import { ImportRun } from '../import/import-run';
 import { createFileImporters } from '../import/importers';
+import { emptyDocumentRenderHost } from '../import/word/document-render-host';
 import { StaleModuleRecovery } from '../import/stale-module';
 import { canvasToBlob, decodeImage, getImageDimensions, releaseTemporaryCanvas } from '../import/raster';
 import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
@@ -234,7 +235,10 @@ export class QuillexApp {
         this.els.importStatus.textContent = text;
         this.els.importStatus.hidden = !text;
       },
-      emptyRenderHost: () => document.getElementById('documentRenderHost')?.replaceChildren(),
+      emptyRenderHost: () => {
+        const renderHost = document.getElementById('documentRenderHost');
+        if (renderHost) emptyDocumentRenderHost(renderHost);
+      },
       recoverFromStaleModule: (error) => this.recoverFromStaleModule(error),
     });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);

@@ -5,11 +5,14 @@ import { importImageFile } from './image-import';
 import type { FileImporter } from './import-run';
 
 export function createFileImporters(renderHost: () => HTMLElement | null): Record<ImportFileKind, FileImporter> {
-  void renderHost;
   return {
     image: importImageFile,
     pdf: (file, top, placer) => import('./pdf/import-pdf-file').then((pdf) => pdf.importPdfFile(file, top, placer)),
-    docx: () => Promise.reject(new Error('没有识别到 Word 页面')),
-    text: () => Promise.reject(new Error('文件导入失败')),
+    docx: async (file, top, placer) => {
+      const host = renderHost();
+      if (!host) throw new Error('没有识别到 Word 页面');
+      return (await import('./word/import-docx')).importDocxFile(file, top, placer, host);
+    },
+    text: (file, top, placer) => import('./text/import-text').then((text) => text.importTextFile(file, top, placer)),
   };
 }

@@ -6,7 +6,13 @@
 import { TEXT_LINE_WIDTH, TEXT_LINES_PER_PAGE } from './text-page';
 import { wrapTextLine, type MeasureText } from './wrap-text-line';
 
+/** Most pages one text file may become: past it a file is a book, not a worksheet. */
+export const MAX_TEXT_PAGES = 200;
+export const TEXT_TOO_LONG_MESSAGE = `文本过长，超过 ${MAX_TEXT_PAGES} 页，请拆分后再导入`;
+
 export interface SliceOptions {
+  /** Most pages the text may fill; past it the wrapping stops and fails with TEXT_TOO_LONG_MESSAGE. */
+  maxPages?: number;
   /** Longest stretch of work between two yields, ms. */
   sliceMs?: number;
   /** Code units of a long line wrapped in one call. */
@@ -46,9 +52,14 @@ const flatten = (piece: string): string => ` ${piece}`.slice(1);
 export async function paginateTextInSlices(
   measure: MeasureText,
   text: string,
-  { sliceMs = 40, chunkLength = 1024, yieldToPage = nextMacrotask }: SliceOptions = {},
+  { sliceMs = 40, chunkLength = 1024, yieldToPage = nextMacrotask, maxPages = MAX_TEXT_PAGES }: SliceOptions = {},
 ): Promise<string[][]> {
   const pageLines: string[] = [];
+  const maxLines = maxPages * TEXT_LINES_PER_PAGE;
+  // Stops as soon as the text is known to be too long, instead of wrapping all of it first.
+  const checkLength = () => {
+    if (pageLines.length > maxLines) throw new Error(TEXT_TOO_LONG_MESSAGE);
+  };
   let sliceStart = performance.now();
   const takeTurn = async () => {
     if (performance.now() - sliceStart < sliceMs) return;
@@ -66,9 +77,11 @@ export async function paginateTextInSlices(
       carry = pieces.pop() ?? '';
       for (const piece of pieces) pageLines.push(flatten(piece));
       start = end;
+      checkLength();
       await takeTurn();
     }
     for (const piece of wrapTextLine(measure, carry + line.slice(start), TEXT_LINE_WIDTH)) pageLines.push(flatten(piece));
+    checkLength();
     await takeTurn();
   }
 
