@@ -75,6 +75,9 @@ describe.skipIf(!available)('import in the desktop host', () => {
     expect([...new Set(pdfProgress)]).toEqual(Array.from({ length: 12 }, (_, i) => `正在导入 PDF · ${i + 1}/12`));
     expect(result.statuses).toContain('正在导入 Word · 3/3');
 
+    // pdf.js's character maps for Chinese PDFs are among the host's assets.
+    expect(await page.evaluate<number>(`fetch('pdf-cmaps/UniGB-UCS2-H.bcmap').then((answer) => answer.status)`)).toBe(200);
+
     // The pages show through tiles; one undo takes the whole run back, redo brings it again.
     await page.waitFor(`document.querySelectorAll('#documentLayer .document-layer-item').length > 0`, 20_000);
     await page.evaluate(`window.quillexApp.undo()`);

@@ -52,7 +52,8 @@ function importInHost(page: DevToolsPage, name: string, bytes: Uint8Array): Prom
     window.Worker = class extends NativeWorker {
       constructor(url, options) {
         super(url, options);
-        workers.push(String(url));
+        // The board's own page-raster encoder is not one of pdf.js's workers.
+        if (!/png-encoder/.test(String(url))) workers.push(String(url));
       }
     };
     // pdf.js reports a worker it could not start, and its fallback, as log lines.
