@@ -16,6 +16,8 @@ import { chromiumTarget, hostTarget, type BoardTarget } from './board-targets';
 import type { ImportTiming, ScrollRun } from './import-probes';
 
 const TARGETS = (process.env.QUILLEX_BENCH_TARGETS ?? 'host,chromium').split(',');
+/** QUILLEX_BENCH_PARTS=pdf or =word runs one document only. */
+const PARTS = (process.env.QUILLEX_BENCH_PARTS ?? 'pdf,word').split(',');
 const PDF_PAGES = 40;
 const WORD_PAGES = 30;
 const SCROLL_MS = 20_000;
@@ -73,6 +75,11 @@ async function timedImport(target: BoardTarget, bytes: Uint8Array, name: string,
 }
 
 async function measure(target: BoardTarget, pdf: Uint8Array, docx: Uint8Array): Promise<void> {
+  if (PARTS.includes('pdf')) await measurePdf(target, pdf);
+  if (PARTS.includes('word')) await measureWord(target, docx);
+}
+
+async function measurePdf(target: BoardTarget, pdf: Uint8Array): Promise<void> {
   // The same scroll over an empty page of the same height first.
   await target.evaluate(`(() => { const app = window.quillexApp; app.model.edit((e) => e.setHeight(${PDF_PAGES * 1300}), { undoable: false }); app.resizeCanvas(); })()`);
   reportScroll('scroll, empty board of the same height', await probe<ScrollRun>(target, `scrollThrough(${SCROLL_MS})`));
@@ -87,7 +94,9 @@ async function measure(target: BoardTarget, pdf: Uint8Array, docx: Uint8Array): 
       `max ${Math.max(...frames)}, moves shown later than the second frame ${late}`,
   );
   reportScroll(`scroll through the ${PDF_PAGES} placed pages`, await probe<ScrollRun>(target, `scrollThrough(${SCROLL_MS})`));
+}
 
+async function measureWord(target: BoardTarget, docx: Uint8Array): Promise<void> {
   await probe(target, 'newBoard()');
   const [wordTiming, wordGrowth] = await timedImport(
     target, docx, 'lesson.docx', 'application/vnd.openxmlformats-officedocument.wordprocessingml.document', false,

@@ -31,9 +31,12 @@ export function releaseTemporaryCanvas(raster: TemporaryRaster | null | undefine
     raster.removeAttribute('src');
   } else {
     const canvas = raster as HTMLCanvasElement | OffscreenCanvas;
+    // A tile canvas shows a bitmap handed to it; letting go of that bitmap frees its pixels.
+    const shown = canvas.getContext('bitmaprenderer') as ImageBitmapRenderingContext | null;
+    if (shown) shown.transferFromImageBitmap(null);
     canvas.width = 1;
     canvas.height = 1;
-    canvas.getContext('2d')?.clearRect(0, 0, 1, 1);
+    if (!shown) canvas.getContext('2d')?.clearRect(0, 0, 1, 1);
   }
 }
 

@@ -6,8 +6,15 @@
 // decode instead; it is closed as soon as the last of them has its pixels.
 import { releaseTemporaryCanvas, type SourceRect } from './raster';
 
+/** Page-thread time per frame given to making tiles; the rest wait for the next frame. */
+const TILE_BUDGET_MS = 6;
+
 export class SharedDecodes {
   private readonly decodes = new Map<string, { bitmap: Promise<ImageBitmap>; users: number }>();
+  /** Cuts waiting for a frame with budget left, and when this frame's budget began. */
+  private waiting: (() => void)[] = [];
+  private frameStart = -Infinity;
+  private frameRequested = false;
 
   constructor(private readonly readBlob: (assetId: string) => Promise<Blob | undefined>) {}
 
@@ -16,21 +23,60 @@ export class SharedDecodes {
     return this.decodes.size;
   }
 
-  /** Copies `rect` of the asset's raster into a canvas of its size. */
+  /**
+   * A canvas showing `rect` of the asset's raster. The region is cut as a
+   * bitmap of its own and handed to the canvas whole, so the page's thread
+   * never copies the pixels.
+   */
   async cut(assetId: string, rect: SourceRect): Promise<HTMLCanvasElement> {
     const decode = this.acquire(assetId);
     try {
       const bitmap = await decode.bitmap;
+      // A page's twelve tiles arrive together; made in one go they would hold up a frame.
+      await this.turn();
+      const region = await createImageBitmap(bitmap, rect.sx, rect.sy, rect.sw, rect.sh);
       const canvas = document.createElement('canvas');
       canvas.width = rect.sw;
       canvas.height = rect.sh;
-      const context = canvas.getContext('2d');
-      if (!context) throw new Error('no 2D context for a tile');
-      context.drawImage(bitmap, rect.sx, rect.sy, rect.sw, rect.sh, 0, 0, rect.sw, rect.sh);
+      const context = canvas.getContext('bitmaprenderer');
+      if (!context) {
+        region.close();
+        throw new Error('no bitmap context for a tile');
+      }
+      context.transferFromImageBitmap(region);
       return canvas;
     } finally {
       this.release(assetId, decode);
     }
+  }
+
+  /** Resolves when this frame still has tile budget left, else in a later frame. */
+  private turn(): Promise<void> {
+    if (performance.now() - this.frameStart < TILE_BUDGET_MS && !this.waiting.length) return Promise.resolve();
+    return new Promise((resolve) => {
+      this.waiting.push(resolve);
+      this.requestFrame();
+    });
+  }
+
+  private requestFrame(): void {
+    if (this.frameRequested) return;
+    this.frameRequested = true;
+    requestAnimationFrame(() => {
+      this.frameRequested = false;
+      this.frameStart = performance.now();
+      // Each granted cut runs before the next is let through, so the budget is checked between them.
+      const grant = () => {
+        const next = this.waiting.shift();
+        if (!next) return;
+        next();
+        void Promise.resolve().then(() => {
+          if (performance.now() - this.frameStart < TILE_BUDGET_MS) grant();
+          else if (this.waiting.length) this.requestFrame();
+        });
+      };
+      grant();
+    });
   }
 
   private acquire(assetId: string): { bitmap: Promise<ImageBitmap>; users: number } {
