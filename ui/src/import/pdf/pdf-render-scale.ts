@@ -1,12 +1,8 @@
-// How large a PDF page is rasterised. Pages are rendered well above screen
-// resolution so that ink written over them and zooming stay sharp, but one
-// edge never passes 6000 pixels: a poster-sized page would otherwise need a
-// raster the platform cannot allocate or encode.
+// How large a PDF page is rasterised: four pixels per point, within the
+// longest edge every page raster keeps to.
+import { DOCUMENT_IMPORT_SCALE, MAX_RASTER_EDGE } from '../raster-limits';
 
-/** Rendering scale relative to the page's size in points. */
-export const DOCUMENT_IMPORT_SCALE = 4;
-/** Longest edge, in pixels, a page raster may have. */
-export const MAX_RASTER_EDGE = 6000;
+export { DOCUMENT_IMPORT_SCALE, MAX_RASTER_EDGE };
 
 /** The scale for a page whose viewport at scale 1 is `width` × `height` points. */
 export function getPdfRenderScale(width: number, height: number): number {

@@ -3,10 +3,9 @@
 // large or unusual page size must not make a raster the web-view cannot
 // allocate or encode, so both its longest edge and its pixel count are capped.
 
-/** Highest rendering scale of a document page. */
-export const DOCUMENT_IMPORT_SCALE = 4;
-/** Longest edge of a page raster, pixels. */
-export const MAX_RASTER_EDGE = 6000;
+import { DOCUMENT_IMPORT_SCALE, MAX_RASTER_EDGE } from '../raster-limits';
+
+export { DOCUMENT_IMPORT_SCALE, MAX_RASTER_EDGE };
 /** Largest pixel count of a Word page raster. */
 export const MAX_RASTER_PIXELS = 18_000_000;
 
