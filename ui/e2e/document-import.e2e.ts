@@ -83,6 +83,24 @@ describe('an imported document', () => {
     });
     expect(misplaced).toBe(0);
     expect(await page.locator('#documentLayer .document-layer-item').count()).toBeGreaterThan(0);
+    // Each page lies on a sheet of its own size, under its tiles, so a white page shows its edges on white paper.
+    const sheets = await page.evaluate(() => {
+      const app = window.quillexApp!;
+      const layer = document.getElementById('documentLayer')!;
+      const box = layer.getBoundingClientRect();
+      const scale = box.width / app.logicalWidth;
+      const firstTile = layer.querySelector('.document-layer-item');
+      const pagesWithTiles = new Set([...layer.querySelectorAll<HTMLElement>('.document-layer-item')].map((tile) => tile.dataset.assetId));
+      const frames = [...layer.querySelectorAll<HTMLElement>('.document-page-frame')];
+      if (frames.length !== pagesWithTiles.size || frames.some((f) => !pagesWithTiles.has(f.dataset.frameOf))) return 'sheets and pages differ';
+      return frames.map((sheet) => {
+        const item = app.page.imports.find((i) => i.assetId === sheet.dataset.frameOf)!;
+        const rect = sheet.getBoundingClientRect();
+        const off = Math.max(Math.abs((rect.left - box.left) / scale - item.x), Math.abs((rect.top - box.top) / scale - item.y), Math.abs(rect.width / scale - item.width));
+        return { under: !!(sheet.compareDocumentPosition(firstTile!) & Node.DOCUMENT_POSITION_FOLLOWING), aligned: off < 0.5 };
+      });
+    });
+    expect(sheets).toEqual([{ under: true, aligned: true }]);
     await page.keyboard.press('Control+z');
     expect((await readImports(page)).map((item) => item.x)).toEqual(before.map((item) => item.x));
   });

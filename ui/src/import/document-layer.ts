@@ -8,6 +8,7 @@ import { decodeImage, releaseTemporaryCanvas } from './raster';
 import { SharedDecodes } from './shared-decodes';
 import { ImportTileCache, type ImportTileEntry } from './tile-cache';
 import {
+  getImportActiveMargin,
   getImportTileSpecs,
   getNeededImportTileSpecs,
   itemIntersectsBounds,
@@ -32,13 +33,27 @@ export interface DocumentLayerHost {
 type TileEntry = ImportTileEntry<HTMLCanvasElement>;
 
 const TILE_CLASS = 'document-layer-item';
+const FRAME_CLASS = 'document-page-frame';
+/** Items that are pages of a document get a sheet under their tiles; pictures keep their own edges. */
+const isDocumentPage = (item: ImportItem): boolean => item.type !== 'image';
 const percent = (value: number, whole: number): string => `${whole > 0 ? (value / whole) * 100 : 0}%`;
+
+/** Positions an element over a rectangle of the page, in shares of the page so zooming needs no update. */
+function place(element: HTMLElement, rect: ImportBounds, width: number, height: number): void {
+  const style = element.style;
+  style.left = percent(rect.x, width);
+  style.top = percent(rect.y, height);
+  style.width = percent(rect.width, width);
+  style.height = percent(rect.height, height);
+}
 
 export class DocumentLayer {
   readonly tiles: ImportTileCache<HTMLCanvasElement>;
   /** The pending frame of a refresh, or 0. */
   importLayerRaf = 0;
   private readonly decodes: SharedDecodes;
+  /** The sheet under each document page near the view, by asset id. */
+  private readonly frames = new Map<string, HTMLElement>();
 
   constructor(private readonly host: DocumentLayerHost) {
     this.decodes = new SharedDecodes((assetId) => host.readAsset(assetId));
@@ -70,6 +85,13 @@ export class DocumentLayer {
     return getNeededImportTileSpecs(this.items(), this.host.visibleRect());
   }
 
+  /** The document pages that meet the visible rectangle widened by the active margin. */
+  private neededPages(): ImportItem[] {
+    if (!this.host.logicalWidth()) return [];
+    const visible = this.host.visibleRect();
+    return this.items().filter((item) => isDocumentPage(item) && itemIntersectsBounds(item, visible, getImportActiveMargin(visible.height)));
+  }
+
   private items(): ImportItem[] {
     return this.host.page().imports.filter((item): item is ImportItem => Boolean(item?.assetId));
   }
@@ -93,10 +115,11 @@ export class DocumentLayer {
     const needed = new Set(specs.map((spec) => spec.key));
     const layer = this.host.layer;
     for (const element of [...layer.children] as HTMLElement[]) {
-      if (!needed.has(element.dataset.tileKey ?? '')) element.remove();
+      if (element.dataset.tileKey !== undefined && !needed.has(element.dataset.tileKey)) element.remove();
     }
     const width = this.host.logicalWidth();
     const height = this.host.logicalHeight();
+    this.showFrames(width, height);
     for (const spec of specs) {
       const entry = this.tiles.importTileCache.get(spec.key);
       if (!entry) {
@@ -109,6 +132,33 @@ export class DocumentLayer {
     this.tiles.pruneImportTileCache(needed);
   }
 
+  /**
+   * A white sheet with a soft edge under each document page, shown at once:
+   * the page's extent is visible while its tiles decode, and a white page
+   * stays distinct from white paper.
+   */
+  private showFrames(width: number, height: number): void {
+    const pages = this.neededPages();
+    const shown = new Set(pages.map((item) => item.assetId));
+    for (const [assetId, frame] of this.frames) {
+      if (shown.has(assetId)) continue;
+      frame.remove();
+      this.frames.delete(assetId);
+    }
+    for (const item of pages) {
+      let frame = this.frames.get(item.assetId);
+      if (!frame) {
+        frame = document.createElement('div');
+        frame.className = FRAME_CLASS;
+        frame.dataset.frameOf = item.assetId;
+        this.frames.set(item.assetId, frame);
+        // Sheets lie under every tile.
+        this.host.layer.prepend(frame);
+      }
+      place(frame, item, width, height);
+    }
+  }
+
   private show(entry: TileEntry, spec: ImportTileSpec, width: number, height: number): void {
     const canvas = entry.canvas;
     if (canvas.parentNode !== this.host.layer) {
@@ -119,11 +169,7 @@ export class DocumentLayer {
       this.host.layer.append(canvas);
     }
     // The item may have moved or the page grown since the tile was placed.
-    const style = canvas.style;
-    style.left = percent(spec.x, width);
-    style.top = percent(spec.y, height);
-    style.width = percent(spec.width, width);
-    style.height = percent(spec.height, height);
+    place(canvas, spec, width, height);
   }
 
   /** Loads every missing tile of the items that meet the widened bounds; settles when all have. */
@@ -172,6 +218,7 @@ export class DocumentLayer {
   /** Forgets every tile, including loads still in flight (another board is opening). */
   clearImportTileCache(): void {
     this.tiles.clearImportTileCache();
+    this.frames.clear();
     this.host.layer.replaceChildren();
   }
 }
