@@ -151,4 +151,20 @@ describe('image import', () => {
     });
     expect(left).toEqual({ pending: 6, cached: 0, shown: 0 });
   });
+
+  test('a file dropped on the board is neither imported nor opened in place of the board', async () => {
+    const { page } = await session.openBoard();
+    const outcome = await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['x'], 'dropped.png', { type: 'image/png' }));
+      const paper = document.getElementById('paper')!;
+      const over = new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true });
+      const drop = new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true });
+      paper.dispatchEvent(over);
+      paper.dispatchEvent(drop);
+      return { overRefused: over.defaultPrevented && transfer.dropEffect === 'none', dropKept: drop.defaultPrevented, importing: window.quillexApp!.importing };
+    });
+    expect(outcome).toEqual({ overRefused: true, dropKept: true, importing: false });
+    expect(await readImports(page)).toEqual([]);
+  });
 });

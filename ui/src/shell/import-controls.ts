@@ -1,5 +1,6 @@
-// The rail's "导入" button with its hidden file input, and pasting pictures
-// anywhere in the window.
+// The rail's "导入" button with its hidden file input, pasting pictures
+// anywhere in the window, and files dropped on the window, which are not
+// imported but must not make the window leave the board to show the file.
 
 export interface ImportControls {
   readonly importing: boolean;
@@ -18,4 +19,11 @@ export function bindImportControls(button: HTMLButtonElement, input: HTMLInputEl
     if (files.length) void controls.handleImportFiles(files);
   });
   root.addEventListener('paste', (event) => controls.handlePaste(event));
+  const refuseFiles = (event: DragEvent) => {
+    if (!event.dataTransfer?.types.includes('Files')) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'none';
+  };
+  root.addEventListener('dragover', refuseFiles);
+  root.addEventListener('drop', refuseFiles);
 }
