@@ -6,14 +6,18 @@
 // decode instead; it is closed as soon as the last of them has its pixels.
 import { releaseTemporaryCanvas, type SourceRect } from './raster';
 
-/** Page-thread time per frame given to making tiles; the rest wait for the next frame. */
-const TILE_BUDGET_MS = 6;
+/**
+ * Tiles made per frame; the rest wait for the next one. Each costs the page
+ * a millisecond or two, and four a frame still make sixty a second when the
+ * frame rate drops to fifteen, more than fast scrolling asks for.
+ */
+const TILES_PER_FRAME = 4;
 
 export class SharedDecodes {
   private readonly decodes = new Map<string, { bitmap: Promise<ImageBitmap>; users: number }>();
-  /** Cuts waiting for a frame with budget left, and when this frame's budget began. */
+  /** Cuts waiting for a frame with room left, and how many this frame has made. */
   private waiting: (() => void)[] = [];
-  private frameStart = -Infinity;
+  private madeThisFrame = TILES_PER_FRAME;
   private frameRequested = false;
 
   constructor(private readonly readBlob: (assetId: string) => Promise<Blob | undefined>) {}
@@ -50,13 +54,14 @@ export class SharedDecodes {
     }
   }
 
-  /** Resolves when this frame still has tile budget left, else in a later frame. */
+  /** Resolves when this frame still has room for a tile, else in a later frame. */
   private turn(): Promise<void> {
-    if (performance.now() - this.frameStart < TILE_BUDGET_MS && !this.waiting.length) return Promise.resolve();
-    return new Promise((resolve) => {
-      this.waiting.push(resolve);
-      this.requestFrame();
-    });
+    this.requestFrame();
+    if (this.madeThisFrame < TILES_PER_FRAME && !this.waiting.length) {
+      this.madeThisFrame++;
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => this.waiting.push(resolve));
   }
 
   private requestFrame(): void {
@@ -64,18 +69,12 @@ export class SharedDecodes {
     this.frameRequested = true;
     requestAnimationFrame(() => {
       this.frameRequested = false;
-      this.frameStart = performance.now();
-      // Each granted cut runs before the next is let through, so the budget is checked between them.
-      const grant = () => {
-        const next = this.waiting.shift();
-        if (!next) return;
-        next();
-        void Promise.resolve().then(() => {
-          if (performance.now() - this.frameStart < TILE_BUDGET_MS) grant();
-          else if (this.waiting.length) this.requestFrame();
-        });
-      };
-      grant();
+      this.madeThisFrame = 0;
+      while (this.waiting.length && this.madeThisFrame < TILES_PER_FRAME) {
+        this.madeThisFrame++;
+        this.waiting.shift()!();
+      }
+      if (this.waiting.length) this.requestFrame();
     });
   }
 
