@@ -12,9 +12,23 @@ import { releaseTemporaryCanvas, type SourceRect } from './raster';
  * frame rate drops to fifteen, more than fast scrolling asks for.
  */
 const TILES_PER_FRAME = 4;
+/**
+ * How long a decode is kept after its last tile, and how many are kept so:
+ * while the user scrolls, a page's rows of tiles come into reach one after
+ * another and would each decode the whole page again.
+ */
+const LINGER_MS = 1500;
+const MAX_LINGERING = 2;
+
+interface Decode {
+  bitmap: Promise<ImageBitmap>;
+  users: number;
+  /** The pending close of a decode nobody uses, or 0. */
+  closeTimer: number;
+}
 
 export class SharedDecodes {
-  private readonly decodes = new Map<string, { bitmap: Promise<ImageBitmap>; users: number }>();
+  private readonly decodes = new Map<string, Decode>();
   /** Cuts waiting for a frame with room left, and how many this frame has made. */
   private waiting: (() => void)[] = [];
   private madeThisFrame = TILES_PER_FRAME;
@@ -78,7 +92,7 @@ export class SharedDecodes {
     });
   }
 
-  private acquire(assetId: string): { bitmap: Promise<ImageBitmap>; users: number } {
+  private acquire(assetId: string): Decode {
     let decode = this.decodes.get(assetId);
     if (!decode) {
       const bitmap = this.readBlob(assetId).then((blob) => {
@@ -87,15 +101,26 @@ export class SharedDecodes {
       });
       // A failed decode is reported to each user; nobody else waits on it.
       bitmap.catch(() => undefined);
-      decode = { bitmap, users: 0 };
+      decode = { bitmap, users: 0, closeTimer: 0 };
       this.decodes.set(assetId, decode);
     }
+    clearTimeout(decode.closeTimer);
+    decode.closeTimer = 0;
     decode.users++;
     return decode;
   }
 
-  private release(assetId: string, decode: { bitmap: Promise<ImageBitmap>; users: number }): void {
+  private release(assetId: string, decode: Decode): void {
     if (--decode.users > 0) return;
+    decode.closeTimer = window.setTimeout(() => this.close(assetId, decode), LINGER_MS);
+    // Beyond a couple of idle decodes the oldest goes at once (the map keeps insertion order).
+    const idle = [...this.decodes].filter(([, entry]) => entry.users === 0);
+    for (const [id, entry] of idle.slice(0, Math.max(0, idle.length - MAX_LINGERING))) this.close(id, entry);
+  }
+
+  private close(assetId: string, decode: Decode): void {
+    if (decode.users > 0) return;
+    clearTimeout(decode.closeTimer);
     if (this.decodes.get(assetId) === decode) this.decodes.delete(assetId);
     decode.bitmap.then(releaseTemporaryCanvas, () => undefined);
   }
