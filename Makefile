@@ -98,6 +98,11 @@ bench-page: ui
 bench-board: host ui
 	cd ui && npx vite-node bench/board.bench.ts
 
+# Importing a 40-page PDF and a 30-page Word file, then scrolling through them.
+.PHONY: bench-import
+bench-import: host ui
+	cd ui && npx vite-node bench/import.bench.ts
+
 # History and storage on the page: pen-down with its snapshot, undo and redo,
 # the longest task during an autosave, an eraser flush, start-up from the store.
 .PHONY: bench-store bench-history bench-all
@@ -120,4 +125,4 @@ bench-server: deps
 	@scripts/bench-server.sh
 
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-server
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-server

@@ -7,12 +7,10 @@
 // Run from the repository root: make bench-board (builds the host first).
 // QUILLEX_BENCH_SIZES=0,2000 chooses the boards; QUILLEX_BENCH_TARGETS=host
 // or =chromium one target.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { launchChromium, serveBuiltPage } from '../e2e/browser';
-import { hostBinaryExists, startDisplay, startHost, waitForBoard, type VirtualDisplay } from '../e2e/host-session';
+import { serveBuiltPage } from '../e2e/browser';
+import { hostBinaryExists, startDisplay } from '../e2e/host-session';
 import { bundleProbes, quantile } from './bench-kit';
+import { chromiumTarget, hostTarget, type BoardTarget } from './board-targets';
 import type { ShapeFigures, StartUp, Timing } from './board-probes';
 import type { FrameRun } from './page-probes';
 
@@ -23,14 +21,6 @@ const TARGETS = (process.env.QUILLEX_BENCH_TARGETS ?? 'host,chromium').split(','
 const RUNS = 5;
 const START_RUNS = 3;
 const FRAME_RUNS = 3;
-
-/** A page of the board, in the host or in Chromium, spoken to over the DevTools protocol. */
-interface BoardTarget {
-  evaluate<T>(expression: string): Promise<T>;
-  /** Reloads the page and waits until its board is ready. */
-  reload(): Promise<void>;
-  close(): Promise<void>;
-}
 
 /** figures[measure][size] = values. */
 type Figures = Map<string, Map<number, number[]>>;
@@ -156,53 +146,6 @@ function print(title: string, figures: Figures): void {
   for (const row of [header, ...rows]) console.log(row.map((cell, i) => cell.padEnd(widths[i])).join('  '));
 }
 
-async function hostTarget(display: VirtualDisplay, probes: string): Promise<BoardTarget> {
-  const profileDir = mkdtempSync(join(tmpdir(), 'quillex-board-bench-'));
-  const host = await startHost({ display: display.display, profileDir });
-  const page = await host.page();
-  await page.send('Page.enable');
-  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: probes });
-  await waitForBoard(page);
-  // The document that came up before the script was added has no probes yet.
-  await page.evaluate(`(location.reload(), 0)`).catch(() => undefined);
-  const waitReady = () =>
-    page.waitFor(`window.boardProbes && document.documentElement.dataset.board === 'ready'`, 60_000);
-  await new Promise((done) => setTimeout(done, 500));
-  await waitReady();
-  return {
-    evaluate: (expression) => page.evaluate(expression),
-    async reload() {
-      await page.send('Page.reload', {});
-      await new Promise((done) => setTimeout(done, 200));
-      await waitReady();
-    },
-    async close() {
-      await host.stop();
-      rmSync(profileDir, { recursive: true, force: true });
-    },
-  };
-}
-
-async function chromiumTarget(url: string, probes: string): Promise<BoardTarget & { browserClose(): Promise<void> }> {
-  const browser = await launchChromium();
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript({ content: probes });
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.error('page error:', error.message));
-  const ready = () => page.waitForFunction(() => document.documentElement.dataset.board === 'ready', undefined, { timeout: 60_000 });
-  await page.goto(url);
-  await ready();
-  return {
-    evaluate: (expression) => page.evaluate(expression),
-    async reload() {
-      await page.reload();
-      await ready();
-    },
-    close: () => context.close(),
-    browserClose: () => browser.close(),
-  };
-}
-
 async function main(): Promise<void> {
   // Init scripts may run wrapped in a function: the probes are put on the window explicitly.
   const probes = `${await bundleProbes('board-probes.ts', 'boardProbes')};window.boardProbes = boardProbes;`;
@@ -214,7 +157,7 @@ async function main(): Promise<void> {
       try {
         for (const size of SIZES) {
           console.log(`host, ${size} strokes`);
-          const target = await hostTarget(display, probes);
+          const target = await hostTarget(display, probes, 'boardProbes');
           try {
             await measureBoard(target, size, figures);
           } finally {
@@ -238,7 +181,6 @@ async function main(): Promise<void> {
           await measureBoard(target, size, figures);
         } finally {
           await target.close();
-          await target.browserClose();
         }
       }
     } finally {

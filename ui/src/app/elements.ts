@@ -13,6 +13,9 @@ export interface Elements {
   brushSizeBtn: HTMLButtonElement;
   canvasBtn: HTMLButtonElement;
   exitFocusBtn: HTMLButtonElement;
+  importBtn: HTMLButtonElement;
+  importInput: HTMLInputElement;
+  importStatus: HTMLElement;
   boardArea: HTMLElement;
   canvasScroll: HTMLElement;
   paperShadow: HTMLElement;

@@ -59,11 +59,21 @@ import { isHostRuntime } from '../host/bridge';
 import { installCloseConfirmation } from '../host/close-confirmation';
 import { registerServiceWorker } from '../host/updates';
 import { createBlankState } from '../model/records';
+import { DocumentLayer } from '../import/document-layer';
+import { ImportRun } from '../import/import-run';
+import { createFileImporters } from '../import/importers';
+import { emptyDocumentRenderHost } from '../import/word/document-render-host';
+import { StaleModuleRecovery } from '../import/stale-module';
+import { canvasToBlob, decodeImage, getImageDimensions, releaseTemporaryCanvas } from '../import/raster';
+import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
+import type { PlacedBlob } from '../import/page-placer';
+import { bindImportControls } from '../shell/import-controls';
 
 const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
 const LOADING_TEXT = '正在读取本机文稿…';
 const PARTLY_UNREADABLE = '部分内容无法读取，已保留可读取的部分';
 const UNREADABLE = '本机文稿无法读取，原记录已保留';
+const UNDO_WHILE_IMPORTING = '正在导入文件，完成后可以撤销';
 
 export class QuillexApp {
   readonly els: Elements;
@@ -102,6 +112,9 @@ export class QuillexApp {
   /** Whether the live layer shows the selection now. */
   private overlayShown = false;
   private readonly shapePopover: ShapePopover;
+  readonly documentLayer: DocumentLayer;
+  readonly importer: ImportRun;
+  private readonly staleModules: StaleModuleRecovery;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -188,6 +201,46 @@ export class QuillexApp {
       hideOtherPopovers: () => this.hideBrushPopovers(),
       showToast: (text) => this.showToast(text),
     });
+    this.documentLayer = new DocumentLayer({
+      layer: this.els.documentLayer,
+      page: () => this.model.page,
+      logicalWidth: () => this.viewport.logicalWidth,
+      logicalHeight: () => this.viewport.logicalHeight,
+      visibleRect: () => this.viewport.getVisibleCanvasRect(),
+      readAsset: (assetId) => this.store.getAsset(assetId),
+      tileStored: () => {
+        this.recordingSceneDirty = true;
+      },
+    });
+    this.staleModules = new StaleModuleRecovery({
+      showToast: (text) => this.showToast(text),
+      saveNow: () => this.saveNow(),
+      sessionStore: sessionStorage,
+      location,
+      now: () => Date.now(),
+      setTimeout: (run, ms) => setTimeout(run, ms),
+    });
+    this.importer = new ImportRun({
+      model: this.model,
+      saveAsset: (blob) => this.store.saveAsset(blob),
+      importers: createFileImporters(() => document.getElementById('documentRenderHost')),
+      logicalWidth: () => this.viewport.logicalWidth,
+      visibleTop: () => this.viewport.getVisibleCanvasRect().y,
+      selectImport: (assetId) => this.selection.selectImport(assetId),
+      selectSelectTool: () => this.selectTool('select'),
+      resizeBoard: () => this.viewport.resizeCanvas(),
+      scheduleSave: () => this.scheduleSave(),
+      showToast: (text) => this.showToast(text),
+      showStatus: (text) => {
+        this.els.importStatus.textContent = text;
+        this.els.importStatus.hidden = !text;
+      },
+      emptyRenderHost: () => {
+        const renderHost = document.getElementById('documentRenderHost');
+        if (renderHost) emptyDocumentRenderHost(renderHost);
+      },
+      recoverFromStaleModule: (error) => this.recoverFromStaleModule(error),
+    });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
       showSaveState: (text) => {
@@ -251,6 +304,8 @@ export class QuillexApp {
       showToast: (text) => this.showToast(text),
     });
     bindUpdatesControl(document);
+    bindImportControls(this.els.importBtn, this.els.importInput, document, this.importer);
+    if (!this.overlayMode) this.staleModules.armGuard();
     installCloseConfirmation(this);
     registerServiceWorker();
     new ResizeObserver(() => this.viewport.resizeCanvas()).observe(this.els.paper);
@@ -287,6 +342,7 @@ export class QuillexApp {
     this.recordingSceneDirty = true;
     this.selection.follow(change);
     this.paperView.follow(change);
+    if (!this.overlayMode) this.documentLayer.follow(change);
     if (change.type === 'replaced') {
       // A step through history keeps the place on the page; another board opens at its top.
       if (change.cause === 'undo' || change.cause === 'redo') {
@@ -323,6 +379,7 @@ export class QuillexApp {
     this.recordingSceneDirty = true;
     this.vectorLayer.sync();
     this.shapeLayer.sync();
+    if (!this.overlayMode) this.documentLayer.renderImportedLayer();
     this.renderSelectionOverlay();
     this.liveStroke.draw();
     this.updateUI();
@@ -334,13 +391,21 @@ export class QuillexApp {
   }
 
   undo(): void {
+    if (this.refuseWhileImporting()) return;
     this.input.endGesture('drop');
     if (!this.model.undo()) this.showToast(NOTHING_TO_UNDO);
   }
 
   redo(): void {
+    if (this.refuseWhileImporting()) return;
     this.input.endGesture('drop');
     if (!this.model.redo()) this.showToast(NOTHING_TO_REDO);
+  }
+
+  /** A step through history would take half an import run back; it waits for the run's end. */
+  private refuseWhileImporting(): boolean {
+    if (this.importer.importing) this.showToast(UNDO_WHILE_IMPORTING);
+    return this.importer.importing;
   }
 
   /** Clears the active page's strokes and shapes as one undo step. */
@@ -563,6 +628,7 @@ export class QuillexApp {
 
   handleCanvasScroll(): void {
     this.viewport.handleCanvasScroll();
+    if (!this.overlayMode) this.documentLayer.scheduleImportedLayerRender();
     // The live layer follows the view: the selection is painted again where it now is.
     this.renderSelectionOverlay();
   }
@@ -653,6 +719,65 @@ export class QuillexApp {
 
   setPaperColor(key: string): void {
     this.paperView.setPaperColor(key);
+  }
+
+  // ---- the facade: import -------------------------------------------------------
+
+  get importing(): boolean {
+    return this.importer.importing;
+  }
+
+  get selectedImportId(): string | null {
+    return this.selection.selectedImportId;
+  }
+
+  handleImportFiles(files: File[]): Promise<void> {
+    return this.importer.handleImportFiles(files);
+  }
+
+  handlePaste(event: ClipboardEvent): void {
+    this.importer.handlePaste(event);
+  }
+
+  appendImportedBlob(page: PlacedBlob): Promise<number> {
+    return this.importer.appendImportedBlob(page);
+  }
+
+  getImportStartY(): number {
+    return this.importer.getImportStartY();
+  }
+
+  setImportStatus(text = ''): void {
+    this.importer.setImportStatus(text);
+  }
+
+  readonly canvasToBlob = canvasToBlob;
+  readonly releaseTemporaryCanvas = releaseTemporaryCanvas;
+  readonly decodeImage = decodeImage;
+  readonly getImageDimensions = getImageDimensions;
+
+  getImportViewportBounds(): ImportBounds {
+    return this.viewport.getVisibleCanvasRect();
+  }
+
+  getImportTileSpecs(item: Parameters<typeof getImportTileSpecs>[0], bounds: ImportBounds | null = null, margin = 0) {
+    return getImportTileSpecs(item, bounds, margin);
+  }
+
+  renderImportedLayer(): void {
+    this.documentLayer.renderImportedLayer();
+  }
+
+  scheduleImportedLayerRender(): void {
+    if (!this.overlayMode) this.documentLayer.scheduleImportedLayerRender();
+  }
+
+  clearImportTileCache(): void {
+    this.documentLayer.clearImportTileCache();
+  }
+
+  recoverFromStaleModule(error: unknown): boolean {
+    return this.staleModules.recoverFromStaleModule(error);
   }
 
   // ---- the facade: messages ------------------------------------------------------

@@ -23,6 +23,32 @@ export interface EditRecorder {
   redo(state: BoardState): boolean;
   /** Forgets every step (another board was opened). */
   clear(): void;
+  /** Where the history stands now, so that steps recorded later can be told apart. */
+  mark(): RecorderMark;
+  /**
+   * Records one step for a run of edits begun at `mark`: the board as it is
+   * now with `takeBack` applied. Steps recorded since `mark` get `takeBack`
+   * too, so none of them brings back part of the run.
+   */
+  recordRun(state: BoardState, mark: RecorderMark, takeBack: (pages: PageRecord[]) => void, clearRedo: boolean): void;
+}
+
+/** A recorder's own token for a moment in its history. */
+export type RecorderMark = unknown;
+
+/**
+ * A long run of edits that the user may keep writing through (an import of
+ * many pages). Its edits are not undoable one by one; when it ends, one undo
+ * step takes back what it did.
+ */
+export interface EditRun {
+  /**
+   * Ends the run. `takeBack` removes the run's work from a copy of the pages;
+   * `clearRedo` says whether the redo list empties as after any other change.
+   */
+  end(takeBack: (pages: PageRecord[]) => void, options: { clearRedo: boolean }): void;
+  /** Ends the run leaving no undo step (it changed nothing). */
+  abandon(): void;
 }
 
 export interface EditOptions {
@@ -40,6 +66,8 @@ export class BoardModel {
   private readonly listeners = new Set<ChangeListener>();
   private recorder: EditRecorder | null = null;
   private undoableEdit: Edit | null = null;
+  /** Runs that ended while an undoable edit was open: recorded once it ends. */
+  private endedRuns: (() => void)[] = [];
 
   constructor(board: BoardState) {
     this.board = board;
@@ -89,6 +117,33 @@ export class BoardModel {
     }
   }
 
+  /**
+   * Starts a run of edits made with `{ undoable: false }` that becomes one
+   * undo step at its end. Undoable edits may come and go meanwhile: the
+   * steps they leave are revised at the end so they never hold part of the
+   * run. Another board opened meanwhile ends the run's claim on history.
+   */
+  beginRun(): EditRun {
+    const mark = this.recorder?.mark();
+    const board = this.board;
+    let ended = false;
+    return {
+      end: (takeBack, { clearRedo }) => {
+        if (ended) return;
+        ended = true;
+        const record = () => {
+          if (this.board === board) this.recorder?.recordRun(this.board, mark, takeBack, clearRedo);
+        };
+        // An edit in progress (a stroke being erased) finishes its own step first.
+        if (this.undoableEdit) this.endedRuns.push(record);
+        else record();
+      },
+      abandon: () => {
+        ended = true;
+      },
+    };
+  }
+
   /** Makes another board the one in memory; the undo history starts over. */
   replace(board: BoardState, cause: Extract<ReplaceCause, 'load' | 'open' | 'new'>): void {
     if (this.undoableEdit) throw new Error('Cannot replace the board during an edit');
@@ -119,6 +174,7 @@ export class BoardModel {
     this.undoableEdit = null;
     if (changed || edit.keepsStep) this.recorder?.keep();
     else this.recorder?.drop();
+    for (const record of this.endedRuns.splice(0)) record();
   }
 
   /** @internal */

@@ -7,7 +7,8 @@
 // (see snapshot-stack.ts).
 import type { BoardState } from '../model/records';
 import { BoardStrokes, SnapshotStack, strokeListsOf, type StackBounds } from './snapshot-stack';
-import { estimateSnapshotBytes, isPageSnapshot, restoreSnapshot, takeSnapshot, type PageSnapshot } from './snapshots';
+import { estimateSnapshotBytes, isPageSnapshot, restoreSnapshot, reviseSnapshot, takeSnapshot, type PageSnapshot } from './snapshots';
+import type { PageRecord } from '../model/records';
 
 export {
   SAMPLE_BYTES,
@@ -139,6 +140,28 @@ export class History {
     this.undoEntries.pop();
     this.lastPush = null;
     return true;
+  }
+
+  /** The undo steps there are now, to tell later ones apart (see recordRun). */
+  mark(): ReadonlySet<PageSnapshot> {
+    return new Set(this.undoEntries.entries);
+  }
+
+  /**
+   * Records one step for a run of edits that were not undoable one by one
+   * (an import run the user kept writing through): the pages as they are
+   * now with `takeBack` applied. Steps recorded since `mark` get `takeBack`
+   * too, so undoing a stroke drawn during the run never brings back part of
+   * it. False when the step is over the memory bound.
+   */
+  recordRun(state: HistoryState, mark: ReadonlySet<PageSnapshot>, takeBack: (pages: PageRecord[]) => void, clearRedo: boolean): boolean {
+    this.undoEntries.revise((entry) => (mark.has(entry) ? entry : reviseSnapshot(entry, takeBack)));
+    const before = reviseSnapshot(takeSnapshot(state.pages), takeBack);
+    if (clearRedo) this.redoEntries.clear();
+    const pushed = this.undoEntries.push(before, this.board, this.bounds, this.board.see(strokeListsOf(before)));
+    this.redoEntries.fit(this.board, this.bounds);
+    this.lastPush = null;
+    return pushed;
   }
 
   clearRedo(): void {

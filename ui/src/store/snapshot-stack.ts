@@ -163,6 +163,20 @@ export class SnapshotStack {
     return true;
   }
 
+  /**
+   * Replaces entries by revised ones holding the very same stroke lists
+   * (only their copied text differs), so what the stack knows of the strokes
+   * stays true.
+   */
+  revise(revised: (entry: PageSnapshot) => PageSnapshot): void {
+    for (let i = 0; i < this.entries.length; i++) {
+      const entry = this.entries[i];
+      const next = revised(entry);
+      if (next !== entry && !sameLists(strokeListsOf(next), strokeListsOf(entry))) throw new Error('A revised step must keep its strokes');
+      this.entries[i] = next;
+    }
+  }
+
   /** Removes and answers the newest entry. */
   pop(): PageSnapshot | undefined {
     const snapshot = this.entries.pop();

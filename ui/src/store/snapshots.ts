@@ -64,6 +64,21 @@ export function takeSnapshot(pages: readonly PageRecord[]): PageSnapshot {
 }
 
 /**
+ * The snapshot with its page fields revised by `revise` (which works on
+ * fresh page copies and must leave their strokes alone). The stroke lists
+ * stay the very same lists.
+ */
+export function reviseSnapshot(snapshot: PageSnapshot, revise: (pages: PageRecord[]) => void): PageSnapshot {
+  const pages = restoreSnapshot(snapshot);
+  revise(pages);
+  const revised = pages.map((page, i): SnapshotPage => {
+    const strokes = snapshot.pages[i]?.strokes ?? Object.freeze(page.strokes.slice());
+    return Object.freeze({ text: JSON.stringify({ ...page, strokes: [] }), strokes });
+  });
+  return Object.freeze({ pages: Object.freeze(revised) });
+}
+
+/**
  * Fresh pages from a snapshot: new page objects, shape and import lists and
  * stroke lists, holding the snapshot's stroke records. The snapshot stays as
  * it was, so it can be restored again (undo, redo, undo).

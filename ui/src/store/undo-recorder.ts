@@ -2,8 +2,9 @@
 // begins (which also empties the redo list), kept as a step when the edit
 // changed the board, forgotten when it did not (an eraser press that hit
 // nothing leaves the undo list as it was).
-import type { EditRecorder } from '../model/board-model';
-import type { BoardState } from '../model/records';
+import type { EditRecorder, RecorderMark } from '../model/board-model';
+import type { BoardState, PageRecord } from '../model/records';
+import type { PageSnapshot } from './snapshots';
 import type { History } from './history';
 
 export class UndoRecorder implements EditRecorder {
@@ -32,6 +33,14 @@ export class UndoRecorder implements EditRecorder {
 
   redo(state: BoardState): boolean {
     return this.history.redo(state) === 'restored';
+  }
+
+  mark(): RecorderMark {
+    return this.history.mark();
+  }
+
+  recordRun(state: BoardState, mark: RecorderMark, takeBack: (pages: PageRecord[]) => void, clearRedo: boolean): void {
+    this.history.recordRun(state, mark as ReadonlySet<PageSnapshot>, takeBack, clearRedo);
   }
 
   clear(): void {

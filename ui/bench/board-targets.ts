@@ -1,0 +1,99 @@
+// The two places a page benchmark runs the built board: the desktop host
+// under Xvfb (its DevTools port) and headless Chromium, both reached through
+// the same small interface.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launchChromium } from '../e2e/browser';
+import { startHost, waitForBoard, type VirtualDisplay } from '../e2e/host-session';
+
+/** A page of the board, in the host or in Chromium, spoken to over the DevTools protocol. */
+export interface BoardTarget {
+  evaluate<T>(expression: string): Promise<T>;
+  /** A DevTools command to the page (input, tracing). */
+  send<T = unknown>(method: string, params?: object): Promise<T>;
+  /** Reloads the page and waits until its board is ready. */
+  reload(): Promise<void>;
+  /** Resident memory of the whole program (every process of it), bytes. */
+  residentBytes(): number;
+  close(): Promise<void>;
+}
+
+/** Resident set size of a process and all its descendants, from ps. */
+export function treeResidentBytes(rootPid: number, descendants = true): number {
+  const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' })
+    .trim()
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  const children = new Map<number, number[]>();
+  const rss = new Map<number, number>();
+  for (const [pid, ppid, kb] of rows) {
+    rss.set(pid, kb * 1024);
+    children.set(ppid, [...(children.get(ppid) ?? []), pid]);
+  }
+  let total = 0;
+  const todo = [rootPid];
+  while (todo.length) {
+    const pid = todo.pop()!;
+    total += rss.get(pid) ?? 0;
+    if (descendants) todo.push(...(children.get(pid) ?? []));
+  }
+  return total;
+}
+
+/** The desktop host with `probes` run in every document as `window[globalName]`. */
+export async function hostTarget(display: VirtualDisplay, probes: string, globalName: string): Promise<BoardTarget> {
+  const profileDir = mkdtempSync(join(tmpdir(), 'quillex-bench-'));
+  const host = await startHost({ display: display.display, profileDir });
+  const page = await host.page();
+  await page.send('Page.enable');
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: probes });
+  await waitForBoard(page);
+  // The document that came up before the script was added has no probes yet.
+  await page.evaluate(`(location.reload(), 0)`).catch(() => undefined);
+  const waitReady = () => page.waitFor(`window.${globalName} && document.documentElement.dataset.board === 'ready'`, 60_000);
+  await new Promise((done) => setTimeout(done, 500));
+  await waitReady();
+  return {
+    evaluate: (expression) => page.evaluate(expression),
+    send: (method, params) => page.send(method, params),
+    async reload() {
+      await page.send('Page.reload', {});
+      await new Promise((done) => setTimeout(done, 200));
+      await waitReady();
+    },
+    residentBytes: () => treeResidentBytes(host.child.pid!),
+    async close() {
+      await host.stop();
+      rmSync(profileDir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** A fresh headless Chromium with the page at `url` and `probes` in every document. */
+export async function chromiumTarget(url: string, probes: string): Promise<BoardTarget> {
+  const browser = await launchChromium();
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript({ content: probes });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  const cdp = await context.newCDPSession(page);
+  const ready = () => page.waitForFunction(() => document.documentElement.dataset.board === 'ready', undefined, { timeout: 60_000 });
+  await page.goto(url);
+  await ready();
+  return {
+    evaluate: (expression) => page.evaluate(expression),
+    send: (method, params) => cdp.send(method as never, params as never),
+    async reload() {
+      await page.reload();
+      await ready();
+    },
+    // The browser runs as a child of this process: everything below it but this process itself.
+    residentBytes: () => treeResidentBytes(process.pid) - treeResidentBytes(process.pid, false),
+    async close() {
+      await context.close();
+      await browser.close();
+    },
+  };
+}

@@ -1,0 +1,56 @@
+// Pictures taken in as they are: the file itself is stored, byte for byte,
+// once its size is known and its pixels have been seen to decode.
+import { uid } from '../model/records';
+import type { PagePlacer } from './page-placer';
+import { IMAGE_HEADER_BYTES, readImageHeaderSize } from './image-header';
+import { getImageDimensions } from './raster';
+
+/** Largest picture taken in: its decode alone takes four bytes a pixel. */
+export const MAX_IMAGE_PIXELS = 50_000_000;
+/** Longest edge a browser reliably decodes into a bitmap. */
+export const MAX_IMAGE_EDGE = 16_384;
+
+export const getImageUnreadableMessage = (name: string): string => `图片无法读取：${name}`;
+export const getImageTooLargeMessage = (width: number, height: number): string =>
+  `图片尺寸过大（${width} × ${height} 像素），请缩小到 5000 万像素以内再导入`;
+
+function checkPixelSize({ width, height }: { width: number; height: number }): void {
+  if (width * height > MAX_IMAGE_PIXELS || Math.max(width, height) > MAX_IMAGE_EDGE) throw new Error(getImageTooLargeMessage(width, height));
+}
+
+/** Checks that the picture can be shown: not empty, not too large, and its pixels decode. */
+export async function checkImageFile(file: Blob, name: string): Promise<{ width: number; height: number }> {
+  const unreadable = getImageUnreadableMessage(name);
+  if (!file.size) throw new Error(unreadable);
+  // The header first: a browser refuses to measure a picture it finds too large.
+  const claimed = readImageHeaderSize(new Uint8Array(await file.slice(0, IMAGE_HEADER_BYTES).arrayBuffer()));
+  if (claimed) checkPixelSize(claimed);
+  const size = await getImageDimensions(file, unreadable);
+  if (!size.width || !size.height) throw new Error(unreadable);
+  checkPixelSize(size);
+  // A damaged file may have a good header and broken pixels: find out now
+  // rather than leave an empty frame on the board.
+  let bitmap: ImageBitmap;
+  try {
+    bitmap = await createImageBitmap(file);
+  } catch {
+    throw new Error(unreadable);
+  }
+  bitmap.close();
+  return size;
+}
+
+/** Places one picture at `top`; answers the y of the next item. */
+export async function importImageFile(file: File, top: number, placer: PagePlacer): Promise<number> {
+  const { width, height } = await checkImageFile(file, file.name);
+  return placer.appendImportedBlob({
+    blob: file,
+    pixelWidth: width,
+    pixelHeight: height,
+    top,
+    name: file.name,
+    type: 'image',
+    groupId: uid(),
+    groupIndex: 0,
+  });
+}

@@ -1,0 +1,177 @@
+// One import run: the files the user chose (or pasted) placed one below the
+// other on the active page, each stored raster first, as one undo step.
+//
+// A run can take seconds (a forty-page PDF), and the user may keep writing
+// meanwhile, so it holds no open edit: every placement is an edit of its own,
+// and the run becomes one undo step when it ends (see BoardModel.beginRun).
+import type { BoardModel, EditRun } from '../model/board-model';
+import type { BoardState, ImportItem, PageRecord } from '../model/records';
+import {
+  collectPastedImageFiles,
+  getImportDoneMessage,
+  getImportExtension,
+  getImportFailureMessage,
+  getImportFileKind,
+  getImportReadingStatus,
+  getUnsupportedFileMessage,
+  type ImportFileKind,
+  type PastedItem,
+} from './file-kinds';
+import type { PagePlacer, PlacedBlob } from './page-placer';
+import { getImportStartY, placeImportItem } from './placement';
+import { getImageDimensions } from './raster';
+
+/** Places one file at `top` and answers the y of the next item. */
+export type FileImporter = (file: File, top: number, placer: PagePlacer) => Promise<number>;
+
+export interface ImportRunHost {
+  readonly model: BoardModel;
+  /** Stores a raster under a fresh key and answers the key. */
+  saveAsset(blob: Blob): Promise<string>;
+  importers: Record<ImportFileKind, FileImporter>;
+  logicalWidth(): number;
+  /** The top of the visible rectangle, page units. */
+  visibleTop(): number;
+  selectImport(assetId: string): void;
+  /** Makes the select tool the active one. */
+  selectSelectTool(): void;
+  /** The page grew: lay it out and redraw. */
+  resizeBoard(): void;
+  scheduleSave(): void;
+  showToast(text: string): void;
+  /** Shows the status pill with the text, or hides it for an empty text. */
+  showStatus(text: string): void;
+  /** Empties the off-screen container Word documents are laid out in. */
+  emptyRenderHost(): void;
+  /** Whether the failure was a stale module and a reload is under way. */
+  recoverFromStaleModule(error: unknown): boolean;
+}
+
+/** Thrown inside a run whose board was replaced by another one: the run just stops. */
+class BoardLeft extends Error {}
+
+export class ImportRun implements PagePlacer {
+  /** Whether a run is in progress. */
+  importing = false;
+  /** The current run: its board, its undo step, and what it placed. */
+  private current: { board: BoardState; run: EditRun; placed: Set<string>; heights: Map<PageRecord, number> } | null = null;
+
+  constructor(private readonly host: ImportRunHost) {}
+
+  /** The y of the first item of a run: just below the top of what the user sees. */
+  getImportStartY(): number {
+    return getImportStartY(this.host.visibleTop());
+  }
+
+  setImportStatus(text = ''): void {
+    this.host.showStatus(text);
+  }
+
+  /** Imports the files in order; completes when the run has ended, well or not. */
+  async handleImportFiles(files: readonly File[]): Promise<void> {
+    if (this.importing || !files.length) return;
+    this.importing = true;
+    const model = this.host.model;
+    const current = { board: model.state, run: model.beginRun(), placed: new Set<string>(), heights: new Map<PageRecord, number>() };
+    this.current = current;
+    let count = 0;
+    try {
+      let y = this.getImportStartY();
+      for (const file of files) {
+        this.setImportStatus(getImportReadingStatus(file.name));
+        const kind = getImportFileKind(file);
+        if (!kind) throw new Error(getUnsupportedFileMessage(getImportExtension(file.name)));
+        y = await this.host.importers[kind](file, y, this);
+        count++;
+      }
+      this.endRun(current, true);
+      this.host.resizeBoard();
+      this.host.scheduleSave();
+      this.host.selectSelectTool();
+      this.host.showToast(getImportDoneMessage(count));
+    } catch (error) {
+      this.endRun(current, false);
+      if (error instanceof BoardLeft || this.host.recoverFromStaleModule(error)) return;
+      this.host.showToast(getImportFailureMessage(error));
+      this.host.resizeBoard();
+      this.host.scheduleSave();
+    } finally {
+      this.current = null;
+      this.importing = false;
+      this.setImportStatus('');
+      this.host.emptyRenderHost();
+    }
+  }
+
+  /**
+   * Imports the pictures of a paste. Text pastes are left to the page; a
+   * paste during a run is swallowed.
+   */
+  handlePaste(event: ClipboardEvent): void {
+    const items = event.clipboardData?.items as ArrayLike<PastedItem> | undefined;
+    if (!items) return;
+    const files = collectPastedImageFiles(items, Date.now());
+    if (!files.length) return;
+    event.preventDefault();
+    void this.handleImportFiles(files);
+  }
+
+  /** Stores the raster, appends its item under the others of the run and selects it; answers the next y. */
+  async appendImportedBlob(page: PlacedBlob): Promise<number> {
+    const current = this.current;
+    if (!current) throw new Error('An item can only be placed during an import run');
+    const assetId = await this.host.saveAsset(page.blob);
+    let { pixelWidth, pixelHeight } = page;
+    if (!pixelWidth || !pixelHeight) ({ width: pixelWidth, height: pixelHeight } = await getImageDimensions(page.blob));
+    const model = this.host.model;
+    // Another board opened while the raster was stored: nothing more goes anywhere.
+    if (model.state !== current.board) throw new BoardLeft();
+    const target = model.page;
+    const placement = placeImportItem(
+      {
+        assetId,
+        name: page.name,
+        type: page.type,
+        groupId: page.groupId,
+        groupIndex: page.groupIndex,
+        sourcePixelWidth: pixelWidth,
+        sourcePixelHeight: pixelHeight,
+      },
+      page.top,
+      this.host.logicalWidth(),
+      target.height,
+    );
+    if (!current.heights.has(target)) current.heights.set(target, target.height);
+    model.edit((edit) => {
+      edit.replaceImports([...edit.page.imports, placement.item]);
+      edit.setHeight(placement.pageHeight);
+    }, { undoable: false });
+    current.placed.add(assetId);
+    this.host.selectImport(assetId);
+    this.host.resizeBoard();
+    return placement.nextY;
+  }
+
+  /**
+   * Makes the run's placements one undo step, or none when nothing was
+   * placed. Undoing it takes the run's items off every page and gives a page
+   * its height back unless something else has grown it since.
+   */
+  private endRun(current: NonNullable<ImportRun['current']>, succeeded: boolean): void {
+    const { run, placed, heights } = current;
+    if (!placed.size) {
+      run.abandon();
+      return;
+    }
+    const grownTo = new Map<string, { before: number; after: number }>();
+    for (const [page, before] of heights) grownTo.set(page.id, { before, after: page.height });
+    run.end((pages) => {
+      for (const page of pages) {
+        if (!page.imports.some((item: ImportItem) => placed.has(item?.assetId))) continue;
+        page.imports = page.imports.filter((item) => !placed.has(item?.assetId));
+        const height = grownTo.get(page.id);
+        if (height && page.height === height.after) page.height = height.before;
+      }
+    }, { clearRedo: succeeded });
+  }
+}

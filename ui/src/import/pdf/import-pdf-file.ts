@@ -1,0 +1,55 @@
+// A PDF file becomes one import item per page, in page order, all in one
+// group so the select tool moves and scales the document as a whole. Pages
+// are rendered strictly one after another: a page raster is tens of
+// megabytes, and only one may exist at a time.
+import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { uid } from '../../model/records';
+import { placeRenderedPage, type PagePlacer } from '../page-placer';
+import { openPdfDocument } from './open-pdf-document';
+import { renderPdfPage } from './render-pdf-page';
+
+/** A PDF whose page tree is empty opens fine in pdf.js but has nothing to place. */
+export const PDF_NO_PAGES_MESSAGE = 'PDF 中没有页面';
+
+/** Progress while page `pageNumber` (from 1) of `pageCount` is imported. */
+export const getPdfImportStatus = (pageNumber: number, pageCount: number): string =>
+  `正在导入 PDF · ${pageNumber}/${pageCount}`;
+
+/**
+ * Places every page of the file from `top` down and answers the y for the
+ * next item. On a failure the pages placed so far stay and the error goes on.
+ */
+export async function importPdfFile(file: File, top: number, placer: PagePlacer): Promise<number> {
+  const { document: pdf } = await openPdfDocument(new Uint8Array(await file.arrayBuffer()));
+  try {
+    const pageCount = pdf.numPages;
+    if (pageCount < 1) throw new Error(PDF_NO_PAGES_MESSAGE);
+    const groupId = uid();
+    let y = top;
+    for (let pageNumber = 1; pageNumber <= pageCount; pageNumber++) {
+      placer.setImportStatus(getPdfImportStatus(pageNumber, pageCount));
+      const page = await pdf.getPage(pageNumber);
+      try {
+        const canvas = await renderPdfPage(page);
+        y = await placeRenderedPage(placer, {
+          canvas, fileName: file.name, type: 'pdf', groupId, pageIndex: pageNumber - 1, top: y,
+        });
+      } finally {
+        page.cleanup();
+      }
+    }
+    await pdf.cleanup();
+    return y;
+  } finally {
+    await releaseDocument(pdf);
+  }
+}
+
+/**
+ * Ends the document and its worker, which holds a copy of the whole file;
+ * without this every import would leave one behind. Nothing the user could
+ * act on can go wrong here, so a failure is not reported.
+ */
+async function releaseDocument(pdf: PDFDocumentProxy): Promise<void> {
+  await pdf.destroy().catch(() => undefined);
+}

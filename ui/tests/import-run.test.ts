@@ -1,0 +1,152 @@
+// The import run against the real board model and undo history: one undo
+// step for the whole run even while the user keeps writing, failures that
+// keep what was placed, and a board switched away from in the middle.
+import { describe, expect, test } from 'vitest';
+import { BoardModel } from '../src/model/board-model';
+import { createBlankState, type BoardState, type StrokeRecord } from '../src/model/records';
+import { History } from '../src/store/history';
+import { UndoRecorder } from '../src/store/undo-recorder';
+import { ImportRun, type FileImporter } from '../src/import/import-run';
+import type { PagePlacer } from '../src/import/page-placer';
+
+const stroke = (id: string) => ({ id, style: 'pen', color: '#000', size: 2, points: [], rawPoints: [] }) as StrokeRecord;
+
+/** A promise the test resolves when it chooses. */
+function gate() {
+  let open!: () => void;
+  const promise = new Promise<void>((resolve) => (open = resolve));
+  return { promise, open };
+}
+
+/** An importer that places `pages` pages, waiting at `gates[i]` before page i, failing at `failAt`. */
+function documentImporter(pages: number, gates: Record<number, Promise<void>> = {}, failAt = -1): FileImporter {
+  return async (file: File, top: number, placer: PagePlacer) => {
+    let y = top;
+    for (let i = 0; i < pages; i++) {
+      await gates[i];
+      if (i === failAt) throw new Error('第 5 页无法渲染');
+      placer.setImportStatus(`正在导入 PDF · ${i + 1}/${pages}`);
+      y = await placer.appendImportedBlob({
+        blob: new Blob(['page']), pixelWidth: 1000, pixelHeight: 1400, top: y,
+        name: `${file.name} · ${i + 1}`, type: 'pdf', groupId: 'g', groupIndex: i,
+      });
+    }
+    return y;
+  };
+}
+
+function setUp(pdf: FileImporter, board: BoardState = createBlankState()) {
+  const model = new BoardModel(board);
+  const history = new History();
+  model.useRecorder(new UndoRecorder(history));
+  const toasts: string[] = [];
+  const statuses: string[] = [];
+  let keys = 0;
+  let tool = 'pen';
+  const run = new ImportRun({
+    model,
+    saveAsset: async () => `asset-${++keys}`,
+    importers: { image: pdf, pdf, docx: pdf, text: pdf },
+    logicalWidth: () => 1000,
+    visibleTop: () => 0,
+    selectImport: () => undefined,
+    selectSelectTool: () => (tool = 'select'),
+    resizeBoard: () => undefined,
+    scheduleSave: () => undefined,
+    showToast: (text) => toasts.push(text),
+    showStatus: (text) => statuses.push(text),
+    emptyRenderHost: () => undefined,
+    recoverFromStaleModule: () => false,
+  });
+  return { model, history, run, toasts, statuses, tool: () => tool };
+}
+
+const file = (name: string) => new File(['x'], name);
+const names = (model: BoardModel) => model.page.imports.map((item) => item.name);
+const strokeIds = (model: BoardModel) => model.page.strokes.map((s) => s.id);
+
+describe('an import run', () => {
+  test('is one undo step; a stroke drawn during it stays its own step and never brings part of the run back', async () => {
+    const second = gate();
+    const { model, history, run, toasts, statuses, tool } = setUp(documentImporter(3, { 1: second.promise }));
+    const heightBefore = model.page.height;
+    const done = run.handleImportFiles([file('a.pdf')]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(names(model)).toEqual(['a.pdf · 1']);
+    expect(run.importing).toBe(true);
+    // The user writes while the rest of the document is still rendering.
+    model.edit((edit) => edit.addStrokes([stroke('s')]));
+    second.open();
+    await done;
+
+    expect(names(model)).toEqual(['a.pdf · 1', 'a.pdf · 2', 'a.pdf · 3']);
+    expect(model.page.height).toBeGreaterThan(heightBefore);
+    expect(toasts).toEqual(['已导入 1 个文件，可以直接在上面书写']);
+    expect(statuses[0]).toBe('正在读取 a.pdf');
+    expect(statuses.at(-1)).toBe('');
+    expect(tool()).toBe('select');
+    expect(history.undoStack).toHaveLength(2);
+
+    expect(model.undo()).toBe(true);
+    expect(names(model)).toEqual([]);
+    expect(strokeIds(model)).toEqual(['s']);
+    expect(model.page.height).toBe(heightBefore);
+    expect(model.undo()).toBe(true);
+    expect(names(model)).toEqual([]);
+    expect(strokeIds(model)).toEqual([]);
+    expect(model.redo() && model.redo()).toBe(true);
+    expect(names(model)).toHaveLength(3);
+    expect(strokeIds(model)).toEqual(['s']);
+  });
+
+  test('that fails keeps the pages placed before the failure as one step and leaves the redo list alone', async () => {
+    const { model, history, run, toasts } = setUp(documentImporter(8, {}, 4));
+    model.edit((edit) => edit.addStrokes([stroke('old')]));
+    model.undo();
+    expect(history.redoStack).toHaveLength(1);
+    await run.handleImportFiles([file('b.pdf')]);
+    expect(toasts).toEqual(['第 5 页无法渲染']);
+    expect(names(model)).toEqual(['b.pdf · 1', 'b.pdf · 2', 'b.pdf · 3', 'b.pdf · 4']);
+    expect(history.redoStack).toHaveLength(1);
+    model.undo();
+    expect(names(model)).toEqual([]);
+  });
+
+  test('that fails before placing anything leaves no undo step', async () => {
+    const { history, run, toasts } = setUp(documentImporter(3, {}, 0));
+    await run.handleImportFiles([file('c.pdf')]);
+    expect(toasts).toEqual(['第 5 页无法渲染']);
+    expect(history.undoStack).toHaveLength(0);
+    expect(run.importing).toBe(false);
+  });
+
+  test('ends its step only after an edit open at its end (an eraser sweep) has finished its own', async () => {
+    const { model, history, run } = setUp(documentImporter(2));
+    model.edit((edit) => edit.addStrokes([stroke('a'), stroke('b')]));
+    const sweep = model.begin();
+    sweep.removeStrokes([model.page.strokes[0]]);
+    await run.handleImportFiles([file('d.pdf')]);
+    sweep.commit();
+    expect(history.undoStack).toHaveLength(3);
+    model.undo();
+    expect([names(model), strokeIds(model)]).toEqual([[], ['b']]);
+    model.undo();
+    expect([names(model), strokeIds(model)]).toEqual([[], ['a', 'b']]);
+  });
+
+  test('stops quietly when another board opens in the middle, placing nothing on it', async () => {
+    const second = gate();
+    const { model, history, run, toasts } = setUp(documentImporter(3, { 1: second.promise }));
+    const done = run.handleImportFiles([file('e.pdf')]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    // A second request during the run is ignored.
+    await run.handleImportFiles([file('f.pdf')]);
+    model.replace(createBlankState(), 'open');
+    second.open();
+    await done;
+    expect(names(model)).toEqual([]);
+    expect(history.undoStack).toHaveLength(0);
+    expect(toasts).toEqual([]);
+    expect(run.importing).toBe(false);
+  });
+});
