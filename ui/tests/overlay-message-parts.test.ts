@@ -2,7 +2,7 @@
 // fit, reassembled in any order, with what the receiver holds bounded.
 import { describe, expect, test } from 'vitest';
 import { MessageAssembler } from '../src/overlay/message-assembler';
-import { MESSAGE_PART_TYPE, MessageSplitter, utf8Bytes } from '../src/overlay/message-parts';
+import { MessageSplitter, partHeader, utf8Bytes } from '../src/overlay/message-parts';
 
 const LIMIT = 2048;
 const bytes = (text: string) => Buffer.byteLength(text, 'utf8');
@@ -15,11 +15,11 @@ function deliver(assembler: MessageAssembler, texts: string[]): unknown[] {
 describe('splitting', () => {
   test.each([
     ['plain ASCII', 'abcdefgh'.repeat(2000)],
-    ['quotes and backslashes (twice their size once escaped)', '"\\'.repeat(3000)],
-    ['control characters (six bytes escaped)', '\u0001\n\u001f'.repeat(2000)],
+    ['quotes, backslashes and control characters', '"\\\u0001\n'.repeat(3000)],
     ['Chinese (three bytes each)', '直播叠加'.repeat(1500)],
+    ['mostly ASCII with one Chinese character per part', `${'a'.repeat(1990)}直`.repeat(8)],
     ['emoji pairs, never cut in half', '✍️🖊'.repeat(2000)],
-    ['a lone surrogate', 'a\ud800b'.repeat(2000)],
+    ['two-byte letters', 'é'.repeat(5000)],
   ])('%s: every part fits and the message comes back whole', (_name, body) => {
     const text = message(body);
     const texts = new MessageSplitter(LIMIT, 'm').split(text);
@@ -38,9 +38,13 @@ describe('splitting', () => {
     expect(utf8Bytes(text)).toBe(bytes(text));
   });
 
-  test('parts are overlay-message-part envelopes a plain peer can ignore', () => {
-    const [first] = new MessageSplitter(LIMIT, 'x-').split(message('a'.repeat(5000)));
-    expect(JSON.parse(first)).toEqual({ type: MESSAGE_PART_TYPE, id: 'x-0', index: 0, count: 3, data: expect.any(String) });
+  test('a part is a header line and a slice of the text, which a plain peer cannot parse and drops', () => {
+    const text = message('a'.repeat(5000));
+    const parts = new MessageSplitter(LIMIT, 'x-').split(text);
+    const header = parts[1].slice(0, parts[1].indexOf('\n'));
+    expect(JSON.parse(header)).toEqual({ type: 'overlay-message-part', id: 'x-0', index: 1, count: 3 });
+    expect(parts.map((part) => part.slice(part.indexOf('\n') + 1)).join('')).toBe(text);
+    for (const part of parts) expect(() => JSON.parse(part)).toThrow();
   });
 
   test('limits below the floor are raised to it', () => {
@@ -63,10 +67,12 @@ describe('reassembling', () => {
 
   test.each([
     ['not JSON', '{"type":'],
-    ['index out of range', JSON.stringify({ type: MESSAGE_PART_TYPE, id: 'i', index: 2, count: 2, data: '' })],
-    ['no data', JSON.stringify({ type: MESSAGE_PART_TYPE, id: 'i', index: 0, count: 2 })],
-    ['empty id', JSON.stringify({ type: MESSAGE_PART_TYPE, id: '', index: 0, count: 2, data: '' })],
-    ['a whole text that is not JSON', JSON.stringify({ type: MESSAGE_PART_TYPE, id: 'i', index: 0, count: 1, data: '{' })],
+    ['index out of range', `${partHeader('i', 2, 2)}abc`],
+    ['a fractional count', `${partHeader('i', 0, 1.5)}abc`],
+    ['no header line', partHeader('i', 0, 2).trimEnd()],
+    ['a broken header', '{"type":"overlay-message-part","id":\n{}'],
+    ['empty id', `${partHeader('', 0, 2)}abc`],
+    ['a whole text that is not JSON', `${partHeader('i', 0, 1)}{`],
   ])('%s gives nothing and holds nothing', (_name, text) => {
     const assembler = new MessageAssembler();
     expect(assembler.receive(text)).toBeUndefined();
@@ -77,7 +83,8 @@ describe('reassembling', () => {
     const assembler = new MessageAssembler();
     const parts = splitter.split(a);
     assembler.receive(parts[0]);
-    const forged = JSON.stringify({ ...JSON.parse(parts[1]), count: 9 });
+    const { id } = JSON.parse(parts[0].slice(0, parts[0].indexOf('\n'))) as { id: string };
+    const forged = partHeader(id, 1, 9) + parts[1].slice(parts[1].indexOf('\n') + 1);
     expect(assembler.receive(forged)).toBeUndefined();
     expect(deliver(assembler, parts.slice(1))).toEqual([]);
     expect(assembler.heldBytes).toBe(0);

@@ -23,21 +23,24 @@ export class FrameTextWriter {
   }
 
   private strokesText(strokes: unknown[]): string {
-    const parts: string[] = [];
+    // Appending builds a rope of the cached texts; joining them into one
+    // flat string first measured ten times slower on a page of 70 MB.
+    let text = '[';
     for (let i = 0; i < strokes.length; i++) {
       const stroke = strokes[i];
+      if (i > 0) text += ',';
       if (!isObject(stroke)) {
-        parts.push(JSON.stringify(stroke) ?? 'null');
+        text += JSON.stringify(stroke) ?? 'null';
         continue;
       }
-      let text = this.strokeTexts.get(stroke);
-      if (text === undefined) {
-        text = JSON.stringify(stroke);
-        this.strokeTexts.set(stroke, text);
+      let strokeText = this.strokeTexts.get(stroke);
+      if (strokeText === undefined) {
+        strokeText = JSON.stringify(stroke);
+        this.strokeTexts.set(stroke, strokeText);
       }
-      parts.push(text);
+      text += strokeText;
     }
-    return `[${parts.join(',')}]`;
+    return text + ']';
   }
 }
 
@@ -48,11 +51,13 @@ export class FrameTextWriter {
  */
 function objectText(object: object, special: (key: string, value: unknown) => string | undefined): string {
   const fields = object as Record<string, unknown>;
-  const parts: string[] = [];
+  let written = '{';
   for (const key of Object.keys(fields)) {
     const value = fields[key];
     const text = special(key, value) ?? (JSON.stringify(value) as string | undefined);
-    if (text !== undefined) parts.push(`${JSON.stringify(key)}:${text}`);
+    if (text === undefined) continue;
+    if (written.length > 1) written += ',';
+    written += JSON.stringify(key) + ':' + text;
   }
-  return `{${parts.join(',')}}`;
+  return written + '}';
 }

@@ -4,18 +4,18 @@
 // messages, age and bytes, so a sender that stops halfway (or a peer that
 // sends garbage) cannot make the receiver grow.
 import { isRecord } from '../model/values';
-import { MESSAGE_PART_TYPE, type MessagePart } from './message-parts';
+import { MESSAGE_PART_PREFIX } from './message-parts';
 
 export interface AssemblerLimits {
   /** Incomplete messages held at once; the oldest goes first. */
   maxMessages: number;
   /** An incomplete message older than this (ms) is dropped. */
   maxAgeMs: number;
-  /** Bytes of text held in parts (two per code unit, as the page holds them). */
+  /** Bytes of text held in parts, two per code unit (the most a string of the page takes). */
   maxBytes: number;
 }
 
-export const DEFAULT_ASSEMBLER_LIMITS: AssemblerLimits = { maxMessages: 8, maxAgeMs: 15_000, maxBytes: 64 * 1024 * 1024 };
+export const DEFAULT_ASSEMBLER_LIMITS: AssemblerLimits = { maxMessages: 8, maxAgeMs: 15_000, maxBytes: 256 * 1024 * 1024 };
 
 const MAX_ID_LENGTH = 128;
 
@@ -27,14 +27,24 @@ interface Pending {
   bytes: number;
 }
 
-function isPart(value: Record<string, unknown>): value is MessagePart & Record<string, unknown> {
-  const { id, index, count, data } = value;
-  return (
+interface Part {
+  id: string;
+  index: number;
+  count: number;
+  data: string;
+}
+
+/** A part's header line and its slice, or null when the header is not one. */
+function readPart(text: string): Part | null {
+  const lineEnd = text.indexOf('\n');
+  const header = lineEnd < 0 ? undefined : parse(text.slice(0, lineEnd));
+  if (!isRecord(header)) return null;
+  const { id, index, count } = header;
+  const valid =
     typeof id === 'string' && id.length > 0 && id.length <= MAX_ID_LENGTH &&
-    Number.isInteger(count) && (count as number) >= 1 &&
-    Number.isInteger(index) && (index as number) >= 0 && (index as number) < (count as number) &&
-    typeof data === 'string'
-  );
+    typeof count === 'number' && Number.isInteger(count) && count >= 1 &&
+    typeof index === 'number' && Number.isInteger(index) && index >= 0 && index < count;
+  return valid ? { id, index, count, data: text.slice(lineEnd + 1) } : null;
 }
 
 export class MessageAssembler {
@@ -59,9 +69,9 @@ export class MessageAssembler {
 
   /** The message a text completes, or undefined (not JSON, a bad part, a message still incomplete). */
   receive(text: string): unknown {
-    const value = parse(text);
-    if (!isRecord(value) || value.type !== MESSAGE_PART_TYPE) return value;
-    if (!isPart(value) || this.abandoned.includes(value.id)) return undefined;
+    if (!text.startsWith(MESSAGE_PART_PREFIX)) return parse(text);
+    const value = readPart(text);
+    if (!value || this.abandoned.includes(value.id)) return undefined;
     const now = this.now();
     this.dropOlderThan(now - this.limits.maxAgeMs);
     let entry = this.pending.get(value.id);

@@ -1,38 +1,32 @@
 // A peer data channel refuses a single message above its size limit, and a
-// frame of a full page is far larger. Such a message goes out as parts, each
-// a small JSON envelope with a slice of the message's text; a message that
-// fits travels unchanged, so a peer that knows only the overlay messages
-// still reads everything but the parts (whose type it ignores).
+// frame of a full page is far larger. Such a message goes out as parts: a
+// line of JSON naming the message, the part and the count, then a slice of
+// the message's text as it is (escaping it inside JSON would double every
+// quote and cost a walk over each character). A message that fits travels
+// unchanged; a peer that knows only the overlay messages reads those as
+// before and drops the parts, which are not JSON.
 
 export const MESSAGE_PART_TYPE = 'overlay-message-part';
 /** What every current browser's data channel takes in one message. */
 export const DEFAULT_MESSAGE_BYTES = 64 * 1024;
-/** Below this an envelope would carry almost no text. */
+/** Below this a part would carry almost no text. */
 export const MIN_MESSAGE_BYTES = 1024;
+/** What every part starts with, so a receiver tells parts from messages by a prefix. */
+export const MESSAGE_PART_PREFIX = `{"type":"${MESSAGE_PART_TYPE}",`;
 
-export interface MessagePart {
+export interface MessagePartHeader {
   type: typeof MESSAGE_PART_TYPE;
   /** Names the message the part belongs to, unique per sender. */
   id: string;
   index: number;
   count: number;
-  /** This part's slice of the message's text. */
-  data: string;
 }
 
-/** Bytes of a code unit once written inside a JSON string and encoded as UTF-8. */
-function escapedBytes(unit: number): number {
-  if (unit === 0x22 || unit === 0x5c) return 2;
-  if (unit < 0x20) return unit === 0x08 || unit === 0x09 || unit === 0x0a || unit === 0x0c || unit === 0x0d ? 2 : 6;
-  if (unit < 0x80) return 1;
-  if (unit < 0x800) return 2;
-  return 3;
-}
-
+const NON_ASCII = /[^\x00-\x7f]/;
 const isHighSurrogate = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
 const isLowSurrogate = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 
-/** UTF-8 size of text that JSON wrote (so no lone surrogates). */
+/** UTF-8 size of well-formed text (JSON writes no lone surrogates). */
 export function utf8Bytes(text: string): number {
   let bytes = 0;
   for (let i = 0; i < text.length; i++) {
@@ -47,29 +41,26 @@ export function utf8Bytes(text: string): number {
   return bytes;
 }
 
-/**
- * Slices of `text` whose JSON-escaped UTF-8 form stays within `budget`
- * bytes. A surrogate pair is never cut; a lone one counts as its escape.
- */
-function slices(text: string, budget: number): string[] {
-  const result: string[] = [];
-  let start = 0;
+/** Where a slice from `start` of at most `budget` UTF-8 bytes ends; a surrogate pair is never cut. */
+function sliceEnd(text: string, start: number, budget: number): number {
+  const end = Math.min(text.length, start + budget);
+  // Frames are almost all ASCII: one native scan answers for the whole slice.
+  if (!NON_ASCII.test(text.slice(start, end))) return end;
   let used = 0;
-  for (let i = 0; i < text.length; ) {
+  let i = start;
+  while (i < text.length) {
     const unit = text.charCodeAt(i);
     const pair = isHighSurrogate(unit) && isLowSurrogate(text.charCodeAt(i + 1));
-    const width = pair ? 2 : 1;
-    const cost = pair ? 4 : isHighSurrogate(unit) || isLowSurrogate(unit) ? 6 : escapedBytes(unit);
-    if (used + cost > budget) {
-      result.push(text.slice(start, i));
-      start = i;
-      used = 0;
-    }
+    const cost = unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
+    if (used + cost > budget) break;
     used += cost;
-    i += width;
+    i += pair ? 2 : 1;
   }
-  result.push(text.slice(start));
-  return result;
+  return i;
+}
+
+export function partHeader(id: string, index: number, count: number): string {
+  return `${MESSAGE_PART_PREFIX}"id":${JSON.stringify(id)},"index":${index},"count":${count}}\n`;
 }
 
 export class MessageSplitter {
@@ -90,18 +81,18 @@ export class MessageSplitter {
 
   /** The texts to send for one message: the text itself when it fits. */
   split(text: string): string[] {
-    if (text.length * 3 <= this.limit || utf8Bytes(text) <= this.limit) return [text];
+    // Every code unit takes at least one byte and at most three.
+    if (text.length <= this.limit && (text.length * 3 <= this.limit || utf8Bytes(text) <= this.limit)) return [text];
     const id = `${this.prefix}${(this.nextId++).toString(36)}`;
-    // The envelope's own bytes, with room for the longest index and count.
     const widest = Number.MAX_SAFE_INTEGER;
-    const envelope = utf8Bytes(JSON.stringify(part(id, widest, widest, '')));
-    const budget = this.limit - envelope;
-    if (budget < 16) throw new RangeError('message part limit leaves no room for text');
-    const pieces = slices(text, budget);
-    return pieces.map((data, index) => JSON.stringify(part(id, index, pieces.length, data)));
+    const budget = this.limit - utf8Bytes(partHeader(id, widest, widest));
+    if (budget < 4) throw new RangeError('message part limit leaves no room for text');
+    const slices: string[] = [];
+    for (let start = 0; start < text.length; ) {
+      const end = sliceEnd(text, start, budget);
+      slices.push(text.slice(start, end));
+      start = end;
+    }
+    return slices.map((slice, index) => partHeader(id, index, slices.length) + slice);
   }
-}
-
-function part(id: string, index: number, count: number, data: string): MessagePart {
-  return { type: MESSAGE_PART_TYPE, id, index, count, data };
 }
