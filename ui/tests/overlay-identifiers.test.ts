@@ -3,6 +3,7 @@
 import { describe, expect, test } from 'vitest';
 import {
   createOverlaySessionId,
+  getPersistentOverlayChannelId,
   isOverlayChannelId,
   resolveOverlayChannelId,
   type RandomBytes,
@@ -52,6 +53,30 @@ describe('channel ids', () => {
     }],
   ])('%s fails with the Chinese message', (_name, random) => {
     expect(() => resolveOverlayChannelId('', random)).toThrow('直播叠加频道生成失败');
+  });
+});
+
+describe('the stored channel id', () => {
+  const KEY = 'quillex-live-overlay-channel-v1';
+  const memory = (initial: Record<string, string> = {}) => {
+    const items = new Map(Object.entries(initial));
+    return { items, getItem: (k: string) => items.get(k) ?? null, setItem: (k: string, v: string) => void items.set(k, v) };
+  };
+
+  test.each([
+    ['a stored id is kept and written back lower-cased', { [KEY]: 'ABCDEF0123456789ABCDEF0123456789' }, 'abcdef0123456789abcdef0123456789'],
+    ['nothing stored: a new id is stored', {}, '00112233445566778899aabbccddeeff'],
+    ['a broken stored value is replaced', { [KEY]: 'xyz' }, '00112233445566778899aabbccddeeff'],
+  ])('%s', (_name, initial, expected) => {
+    const storage = memory(initial);
+    expect(getPersistentOverlayChannelId(storage, counting)).toBe(expected);
+    expect(storage.items.get(KEY)).toBe(expected);
+  });
+
+  test('storage that throws reads as empty and its write failure is ignored', () => {
+    const failing = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('quota'); } };
+    expect(getPersistentOverlayChannelId(failing, counting)).toBe('00112233445566778899aabbccddeeff');
+    expect(getPersistentOverlayChannelId(null, bytes(16, 1))).toBe('01'.repeat(16));
   });
 });
 
