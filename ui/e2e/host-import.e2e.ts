@@ -9,7 +9,8 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { makeDocx } from './fixtures/make-docx';
 import { makePng } from './fixtures/make-image';
 import { makeUniformPdf } from './fixtures/make-pdf';
-import { HOST_BINARY, hostTestsRun, useHostBoard, waitForBoard, type DevToolsPage } from './host-session';
+import { HOST_BINARY, hostTestsRun, waitForBoard, type DevToolsPage } from './host-session';
+import { useHostBoard } from './host-board';
 
 const available = hostTestsRun();
 if (!available) console.warn(`host import tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);

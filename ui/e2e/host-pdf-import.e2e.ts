@@ -4,7 +4,8 @@
 // shows pdf.js's own text.
 import { describe, expect, it } from 'vitest';
 import { A4, MARK_RGB, encryptPdf, makeUniformPdf, markRect } from './fixtures/make-pdf';
-import { ASSET_ORIGIN, HOST_BINARY, hostTestsRun, useHostBoard, type DevToolsPage } from './host-session';
+import { ASSET_ORIGIN, HOST_BINARY, hostTestsRun, type DevToolsPage } from './host-session';
+import { useHostBoard } from './host-board';
 
 const available = hostTestsRun();
 if (!available) console.warn(`host PDF import tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);

@@ -7,7 +7,6 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { afterAll } from 'vitest';
 import WebSocket from 'ws';
 import type { PenPoint } from './input';
 
@@ -265,28 +264,6 @@ export async function waitForBoard(page: DevToolsPage, timeoutMs = 30_000): Prom
      document.documentElement.dataset.engine === 'ready' && document.documentElement.dataset.board === 'ready'`,
     timeoutMs,
   );
-}
-
-/**
- * The host on a display of its own for one test file, stopped after its
- * tests: `open` starts both and answers the page once its board is ready.
- */
-export function useHostBoard(): { open(): Promise<DevToolsPage> } {
-  let display: VirtualDisplay | undefined;
-  let host: HostSession | undefined;
-  afterAll(async () => {
-    await host?.stop();
-    await display?.stop();
-  });
-  return {
-    async open() {
-      display = await startDisplay();
-      host = await startHost({ display: display.display });
-      const page = await host.page();
-      await waitForBoard(page);
-      return page;
-    },
-  };
 }
 
 /** A pen stroke through the DevTools input pipeline (press, moves, release), as ui/e2e/input.ts sends it. */

@@ -2,7 +2,8 @@
 // shape path and its committed path stays hidden and untouched; the release
 // puts it back into the committed layer where it was dropped.
 import { describe, expect, it } from 'vitest';
-import { HOST_BINARY, hostTestsRun, useHostBoard } from './host-session';
+import { HOST_BINARY, hostTestsRun } from './host-session';
+import { useHostBoard } from './host-board';
 
 const available = hostTestsRun();
 if (!available) console.warn(`host shape tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
