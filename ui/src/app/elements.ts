@@ -16,6 +16,7 @@ export interface Elements {
   importBtn: HTMLButtonElement;
   importInput: HTMLInputElement;
   importStatus: HTMLElement;
+  documentRenderHost: HTMLElement;
   boardArea: HTMLElement;
   canvasScroll: HTMLElement;
   paperShadow: HTMLElement;

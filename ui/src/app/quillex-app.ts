@@ -223,7 +223,7 @@ export class QuillexApp {
     this.importer = new ImportRun({
       model: this.model,
       saveAsset: (blob) => this.store.saveAsset(blob),
-      importers: createFileImporters(() => document.getElementById('documentRenderHost')),
+      importers: createFileImporters(this.els.documentRenderHost),
       logicalWidth: () => this.viewport.logicalWidth,
       visibleTop: () => this.viewport.getVisibleCanvasRect().y,
       selectImport: (assetId) => this.selection.selectImport(assetId),
@@ -235,10 +235,7 @@ export class QuillexApp {
         this.els.importStatus.textContent = text;
         this.els.importStatus.hidden = !text;
       },
-      emptyRenderHost: () => {
-        const renderHost = document.getElementById('documentRenderHost');
-        if (renderHost) emptyDocumentRenderHost(renderHost);
-      },
+      emptyRenderHost: () => emptyDocumentRenderHost(this.els.documentRenderHost),
       recoverFromStaleModule: (error) => this.recoverFromStaleModule(error),
     });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
