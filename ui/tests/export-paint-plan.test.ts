@@ -39,11 +39,12 @@ describe('planExportPaint', () => {
   });
 
   test.each([
-    // Export looks colours up as stored: "ivory" keeps its own entry rather than becoming white.
-    ['ivory', PAPER_COLORS.ivory],
-    ['white', PAPER_COLORS.white],
-    ['a colour from a newer board', PAPER_COLORS.ivory],
-    ['constructor', PAPER_COLORS.ivory],
+    // The paper the screen shows: older keys as their current ones, unknown keys as white.
+    ['ivory', PAPER_COLORS.white],
+    ['slate', PAPER_COLORS.chalkboard],
+    ['sand', PAPER_COLORS.sand],
+    ['a colour from a newer board', PAPER_COLORS.white],
+    ['constructor', PAPER_COLORS.white],
   ])('the paper colour %s', (background, entry) => {
     const [paper, pattern] = planExportPaint({ ...createBlankPage(), background }, 100, 100);
     expect(paper).toMatchObject({ kind: 'paper', color: entry.background });

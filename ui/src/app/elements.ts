@@ -14,6 +14,7 @@ export interface Elements {
   canvasBtn: HTMLButtonElement;
   exitFocusBtn: HTMLButtonElement;
   importBtn: HTMLButtonElement;
+  exportBtn: HTMLButtonElement;
   importInput: HTMLInputElement;
   importStatus: HTMLElement;
   documentRenderHost: HTMLElement;

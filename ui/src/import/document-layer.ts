@@ -207,9 +207,16 @@ export class DocumentLayer {
     }
   }
 
-  /** Draws every item of the active page at its full stored resolution; a missing or bad raster is skipped. */
-  async drawAllImportedItemsForExport(context: CanvasRenderingContext2D): Promise<void> {
-    for (const item of this.items()) {
+  /**
+   * Draws `items` (every item of the active page by default) at their full
+   * stored resolution, one decode at a time; a missing or bad raster is skipped.
+   */
+  async drawAllImportedItemsForExport(
+    context: CanvasRenderingContext2D,
+    items: readonly ImportItem[] = this.items(),
+  ): Promise<void> {
+    for (const item of items) {
+      if (!item?.assetId) continue;
       const blob = await this.host.readAsset(item.assetId).catch(() => undefined);
       if (!blob) continue;
       const raster = await decodeImage(blob).catch(() => null);

@@ -4,12 +4,12 @@
 // just as on screen. The plan only names what goes where; the painter draws
 // each step in page units, so the plan holds no pixels and no canvas.
 
-import { type PaperColor, getPaperColorEntry } from '../model/paper';
+import { getShownPaper } from '../model/paper';
 import type { ImportItem, PageRecord, ShapeRecord, StrokeRecord } from '../model/records';
 
 export type ExportPaintStep =
   | { kind: 'paper'; color: string; width: number; height: number }
-  | { kind: 'pattern'; style: unknown; color: string; width: number; height: number }
+  | { kind: 'pattern'; style: string; color: string; width: number; height: number }
   | { kind: 'import'; item: ImportItem }
   | { kind: 'shapes'; shapes: ShapeRecord[] }
   | { kind: 'stroke'; stroke: StrokeRecord };
@@ -22,14 +22,14 @@ const listOf = <T>(value: readonly T[] | undefined): readonly T[] => (Array.isAr
 /**
  * The steps that paint `page`, a page of `width` × `height` page units, in
  * order. Import items and strokes keep their list order (later ones lie on
- * top); shapes are one step because they are drawn together. An unknown
- * paper colour is painted as ivory, as the recording scene paints it.
+ * top); shapes are one step because they are drawn together. The paper is
+ * the one the screen shows, older and unknown colour keys included.
  */
 export function planExportPaint(page: ExportedPage, width: number, height: number): ExportPaintStep[] {
-  const paper: PaperColor = getPaperColorEntry(page.background, 'ivory');
+  const { style, color } = getShownPaper(page);
   const steps: ExportPaintStep[] = [
-    { kind: 'paper', color: paper.background, width, height },
-    { kind: 'pattern', style: page.paper, color: paper.pattern, width, height },
+    { kind: 'paper', color: color.background, width, height },
+    { kind: 'pattern', style, color: color.pattern, width, height },
   ];
   for (const item of listOf(page.imports)) steps.push({ kind: 'import', item });
   steps.push({ kind: 'shapes', shapes: [...listOf(page.shapes)] });
