@@ -23,6 +23,8 @@ const RUNS = 3;
 const probe = <T>(target: BoardTarget, call: string) => target.evaluate<T>(`window.exportProbes.${call}`);
 const mb = (bytes: number) => `${(bytes / 1024 / 1024).toFixed(0)} MB`;
 const ms = (value: number) => `${value.toFixed(0)} ms`;
+// Long-task entries start at 50 ms: none means every task was shorter.
+const task = (value: number) => (value > 0 ? ms(value) : 'under 50 ms');
 
 async function measure(target: BoardTarget, inHost: boolean): Promise<void> {
   const folder = mkdtempSync(join(tmpdir(), 'quillex-export-bench-'));
@@ -41,12 +43,12 @@ async function measure(target: BoardTarget, inHost: boolean): Promise<void> {
       const files = readdirSync(folder);
       const bytes = files.length ? statSync(join(folder, files[0])).size : 0;
       console.log(
-        `  run ${run + 1}: ${ms(timing.ms)} to the file, longest task ${ms(timing.longestTask)}, ` +
+        `  run ${run + 1}: ${ms(timing.ms)} to the file, longest task ${task(timing.longestTask)}, ` +
           `longest frame gap ${ms(timing.longestFrameGap)}, memory growth at its peak ${mb(peak - before)}` +
           (inHost ? `, file ${mb(bytes)}` : '') + ` — "${timing.message}"`,
       );
     }
-    console.log(`  median ${ms(median(runs.map((r) => r.ms)))} to the file, longest task at most ${ms(Math.max(...runs.map((r) => r.longestTask)))}`);
+    console.log(`  median ${ms(median(runs.map((r) => r.ms)))} to the file, longest task at most ${task(Math.max(...runs.map((r) => r.longestTask)))}`);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
