@@ -131,12 +131,20 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
     expect(await page.evaluate(`JSON.parse(localStorage.getItem('quillex-preferences-v1')).outputPaths.export`)).toBe(chosen);
   });
 
-  it('without a chosen folder the save dialog proposes Downloads and the file name; a cancel writes nothing', async () => {
+  it('without a chosen folder the save dialog proposes Downloads, the file name and the PNG filter; a cancel writes nothing', async () => {
     await chooseFolder('');
     expect(await exportThroughDialog('Escape', '已取消')).toBe('已取消导出');
     expect(readdirSync(downloads)).toEqual([]);
     expect(await exportThroughDialog('Return', '已导出')).toBe(`已导出并保存到 ${join(downloads, FILE_NAME)}`);
     expect(readFileSync(join(downloads, FILE_NAME)).subarray(0, 8)).toEqual(PNG_SIGNATURE);
+
+    // The dialog's one filter gives a name typed without extension its ".png".
+    await click(page, 'exportBtn');
+    const dialog = await dialogOver(SAVE_TITLE);
+    await x11(display(), 'type', String(dialog.id), 'lesson');
+    await x11(display(), 'key', String(dialog.id), 'Return');
+    expect(await waitForToast(`已导出并保存到 ${join(downloads, 'lesson')}`)).toBe(`已导出并保存到 ${join(downloads, 'lesson.png')}`);
+    expect(readdirSync(downloads).sort()).toEqual(['lesson.png', FILE_NAME].sort());
   });
 
   it('a chosen folder that was removed falls back to the save dialog', async () => {
