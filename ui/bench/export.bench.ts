@@ -26,29 +26,41 @@ const ms = (value: number) => `${value.toFixed(0)} ms`;
 // Long-task entries start at 50 ms: none means every task was shorter.
 const task = (value: number) => (value > 0 ? ms(value) : 'under 50 ms');
 
+/** Exports the page `RUNS` times, printing each run; answers the median time to the file. */
+async function exportRuns(target: BoardTarget, folder: string, inHost: boolean): Promise<number> {
+  const runs: ExportTiming[] = [];
+  for (let run = 0; run < RUNS; run++) {
+    const before = target.residentBytes();
+    let peak = before;
+    const sampler = setInterval(() => (peak = Math.max(peak, target.residentBytes())), 50);
+    const timing = await probe<ExportTiming>(target, 'timeExport()');
+    clearInterval(sampler);
+    runs.push(timing);
+    const files = readdirSync(folder);
+    const bytes = files.length ? statSync(join(folder, files[0])).size : 0;
+    console.log(
+      `  run ${run + 1}: ${ms(timing.ms)} to the file, longest task ${task(timing.longestTask)}, ` +
+        `longest frame gap ${ms(timing.longestFrameGap)}, memory growth at its peak ${mb(peak - before)}` +
+        (inHost ? `, file ${mb(bytes)}` : '') + ` — "${timing.message}"`,
+    );
+  }
+  const middle = median(runs.map((r) => r.ms));
+  const longest = Math.max(...runs.map((r) => r.longestTask));
+  console.log(`  median ${ms(middle)} to the file, ${longest > 0 ? `longest task at most ${ms(longest)}` : 'every task under 50 ms'}`);
+  return middle;
+}
+
 async function measure(target: BoardTarget, inHost: boolean): Promise<void> {
   const folder = mkdtempSync(join(tmpdir(), 'quillex-export-bench-'));
   try {
     if (inHost) await probe(target, `useExportFolder(${JSON.stringify(folder)})`);
+    const empty = await probe<{ width: number; height: number }>(target, `preparePage(0, 0, ${FRAMES})`);
+    console.log(`  empty page ${empty.width.toFixed(0)} × ${empty.height.toFixed(0)} units`);
+    const emptyMs = await exportRuns(target, folder, inHost);
     const size = await probe<{ width: number; height: number }>(target, `preparePage(${STROKES}, ${PICTURES}, ${FRAMES})`);
     console.log(`  page ${size.width.toFixed(0)} × ${size.height.toFixed(0)} units, ${STROKES} strokes, ${PICTURES} pictures`);
-    const runs: ExportTiming[] = [];
-    for (let run = 0; run < RUNS; run++) {
-      const before = target.residentBytes();
-      let peak = before;
-      const sampler = setInterval(() => (peak = Math.max(peak, target.residentBytes())), 50);
-      const timing = await probe<ExportTiming>(target, 'timeExport()');
-      clearInterval(sampler);
-      runs.push(timing);
-      const files = readdirSync(folder);
-      const bytes = files.length ? statSync(join(folder, files[0])).size : 0;
-      console.log(
-        `  run ${run + 1}: ${ms(timing.ms)} to the file, longest task ${task(timing.longestTask)}, ` +
-          `longest frame gap ${ms(timing.longestFrameGap)}, memory growth at its peak ${mb(peak - before)}` +
-          (inHost ? `, file ${mb(bytes)}` : '') + ` — "${timing.message}"`,
-      );
-    }
-    console.log(`  median ${ms(median(runs.map((r) => r.ms)))} to the file, longest task at most ${task(Math.max(...runs.map((r) => r.longestTask)))}`);
+    const fullMs = await exportRuns(target, folder, inHost);
+    console.log(`  the full page takes ${(fullMs / emptyMs).toFixed(2)} × the empty page's time`);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
