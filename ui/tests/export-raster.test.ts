@@ -19,7 +19,6 @@ describe('getExportRaster', () => {
     ['a large wide page meets 18 million pixels', 5000, 4000, Math.sqrt(0.9), 4743, 3794],
     ['a page wider than tall meets the edge', 9000, 100, 6000 / 9000, 6000, 66],
     ['a tiny page keeps at least one pixel', 0.2, 0.3, 2, 1, 1],
-    ['an empty page is one pixel', 0, 0, 2, 1, 1],
   ])('%s', (_name, width, height, scale, rasterWidth, rasterHeight) => {
     const raster = getExportRaster(width, height);
     expect(raster).not.toBeNull();
@@ -36,6 +35,8 @@ describe('getExportRaster', () => {
     ['a negative height', 1000, -1],
     ['a width that is not a number', Number.NaN, 2000],
     ['an infinite height', 1000, Number.POSITIVE_INFINITY],
+    ['a page not laid out yet', 0, 0],
+    ['a page without height', 1000, 0],
   ])('%s gives no raster', (_name, width, height) => {
     expect(getExportRaster(width, height)).toBeNull();
   });

@@ -43,10 +43,13 @@ function wholePixels(units: number, scale: number): number {
 }
 
 /**
- * The raster an export of the page needs, or null when the page size gives
- * no usable scale.
+ * The raster an export of the page needs, or null when the page has no size
+ * or its size gives no usable scale.
  */
 export function getExportRaster(logicalWidth: number, logicalHeight: number): ExportRaster | null {
+  // A page without size (not laid out yet) would still get a finite scale and
+  // come out as a one-pixel PNG reported as exported.
+  if (!(logicalWidth > 0 && logicalHeight > 0)) return null;
   const scale = getExportScale(logicalWidth, logicalHeight);
   if (!Number.isFinite(scale) || scale <= 0) return null;
   return { scale, width: wholePixels(logicalWidth, scale), height: wholePixels(logicalHeight, scale) };
