@@ -103,6 +103,11 @@ bench-board: host ui
 bench-import: host ui
 	cd ui && npx vite-node bench/import.bench.ts
 
+# Exporting the generated 2,000-stroke page with 10 pictures as PNG.
+.PHONY: bench-export
+bench-export: host ui
+	cd ui && npx vite-node bench/export.bench.ts
+
 # History and storage on the page: pen-down with its snapshot, undo and redo,
 # the longest task during an autosave, an eraser flush, start-up from the store.
 .PHONY: bench-store bench-history bench-all
@@ -125,4 +130,4 @@ bench-server: deps
 	@scripts/bench-server.sh
 
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-server
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server

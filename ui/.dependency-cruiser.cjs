@@ -21,9 +21,9 @@ module.exports = {
       severity: 'error',
       comment:
         'Board records and ink geometry are plain data and functions; they must not depend on the views, ' +
-        'tools, input, shell, store, import or the app that use them.',
+        'tools, input, shell, store, import, output or the app that use them.',
       from: { path: '^src/(model|ink)/' },
-      to: { path: '^src/(board|view|tools|input|shell|store|core|import|app)/' },
+      to: { path: '^src/(board|view|tools|input|shell|store|core|import|output|app)/' },
     },
     {
       name: 'layers-point-down',
@@ -32,16 +32,16 @@ module.exports = {
         'Dependencies point down: store and board views sit on the model, tools on those, input and the shell ' +
         'on the tools. A module that reaches up ties a lower layer to what is built on it.',
       from: { path: '^src/(store|board)/' },
-      to: { path: '^src/(tools|input|shell|import|app)/' },
+      to: { path: '^src/(tools|input|shell|import|output|app)/' },
     },
     {
       name: 'tools-below-input-and-shell',
       severity: 'error',
       comment:
-        'A tool works for whoever feeds it pointer samples; it knows neither the pointer path, the shell nor ' +
-        'the import pipeline.',
+        'A tool works for whoever feeds it pointer samples; it knows neither the pointer path, the shell, ' +
+        'the import pipeline nor export and output.',
       from: { path: '^src/tools/' },
-      to: { path: '^src/(input|shell|import|app)/' },
+      to: { path: '^src/(input|shell|import|output|app)/' },
     },
     {
       name: 'composition-root-only-from-main',

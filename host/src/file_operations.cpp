@@ -16,11 +16,13 @@ namespace {
 QString targetProblem(const QString& path) {
   if (path.isEmpty() || !QDir::isAbsolutePath(path))
     return QStringLiteral("the path must be absolute: \"%1\"").arg(path);
+  // These reach the user (the export and recording messages quote them), so they speak the interface's language.
   const QFileInfo target(path);
-  if (target.isDir()) return QStringLiteral("\"%1\" is a folder").arg(path);
+  if (target.isDir()) return QStringLiteral("“%1”是一个文件夹，不能作为文件保存").arg(QDir::toNativeSeparators(path));
   const QFileInfo folder(target.absolutePath());
-  if (!folder.isDir()) return QStringLiteral("the folder \"%1\" does not exist").arg(folder.filePath());
-  if (!folder.isWritable()) return QStringLiteral("the folder \"%1\" is not writable").arg(folder.filePath());
+  const QString folderName = QDir::toNativeSeparators(folder.filePath());
+  if (!folder.isDir()) return QStringLiteral("文件夹不存在：%1").arg(folderName);
+  if (!folder.isWritable()) return QStringLiteral("没有写入权限：%1").arg(folderName);
   return {};
 }
 

@@ -1,6 +1,8 @@
 #include "upload_connection.hpp"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTcpSocket>
 
 namespace quillex::host {
@@ -82,7 +84,7 @@ void UploadConnection::readHead() {
   if (stage_ == Stage::Body && !early.isEmpty()) {
     // The socket still holds the rest; write what was read with the head.
     const qint64 take = qMin<qint64>(early.size(), remaining_);
-    if (file_ && error_.isEmpty() && file_->write(early.constData(), take) != take) error_ = file_->errorString();
+    if (file_ && error_.isEmpty() && file_->write(early.constData(), take) != take) error_ = writeFailure();
     remaining_ -= take;
     if (remaining_ == 0) finishBody();
   }
@@ -113,9 +115,10 @@ void UploadConnection::beginBody(const HttpHead& head) {
   // The bytes go to a temporary file in the target's folder and replace the
   // target only at commit: a failed or interrupted write leaves any existing
   // file untouched.
+  length_ = *length;
   file_ = std::make_unique<QSaveFile>(ticket->path);
   if (!file_->open(QIODevice::WriteOnly)) {
-    error_ = QStringLiteral("cannot write %1: %2").arg(ticket->path, file_->errorString());
+    error_ = writeFailure();
     file_.reset();
   }
   remaining_ = *length;
@@ -128,21 +131,28 @@ void UploadConnection::readBody() {
     const QByteArray chunk = socket_->read(qMin(remaining_, kChunkBytes));
     if (chunk.isEmpty()) break;
     remaining_ -= chunk.size();
-    if (file_ && error_.isEmpty() && file_->write(chunk) != chunk.size()) {
-      error_ = QStringLiteral("cannot write %1: %2").arg(file_->fileName(), file_->errorString());
-    }
+    if (file_ && error_.isEmpty() && file_->write(chunk) != chunk.size()) error_ = writeFailure();
   }
   if (remaining_ == 0) finishBody();
 }
 
 void UploadConnection::finishBody() {
   if (stage_ != Stage::Body) return;
-  if (file_ && error_.isEmpty() && !file_->commit()) {
-    error_ = QStringLiteral("cannot write %1: %2").arg(file_->fileName(), file_->errorString());
-  }
+  if (file_ && error_.isEmpty() && !file_->commit()) error_ = writeFailure();
   if (file_) file_->cancelWriting();  // no effect after a commit; drops the temporary file otherwise
   file_.reset();
   error_.isEmpty() ? respond(204, {}) : respond(500, error_.toUtf8());
+}
+
+// What the user reads when the bytes could not be written. A full disk is
+// named as such: the system's own words for it are terse and in English.
+QString UploadConnection::writeFailure() const {
+  const QString path = QDir::toNativeSeparators(file_->fileName());
+  const QStorageInfo storage(QFileInfo(file_->fileName()).absolutePath());
+  if (storage.isValid() && storage.bytesAvailable() < qMax<qint64>(length_, 1)) {
+    return QStringLiteral("磁盘空间不足，文件未保存：%1").arg(path);
+  }
+  return QStringLiteral("无法写入 %1：%2").arg(path, file_->errorString());
 }
 
 void UploadConnection::respond(int status, const QByteArray& body) {

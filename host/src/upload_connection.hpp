@@ -33,6 +33,7 @@ class UploadConnection : public QObject {
   void readBody();
   void finishBody();
   void respond(int status, const QByteArray& body);
+  QString writeFailure() const;
 
   QTcpSocket* socket_;
   std::shared_ptr<WriteTickets> tickets_;
@@ -42,6 +43,7 @@ class UploadConnection : public QObject {
   QByteArray head_;
   std::unique_ptr<QSaveFile> file_;
   qint64 remaining_ = 0;
+  qint64 length_ = 0;  // the whole body's size
   // The first failure while writing. The rest of the body is still read (and
   // dropped) so that the page receives this text instead of a reset.
   QString error_;

@@ -152,7 +152,7 @@ TEST_F(UploadServerTest, ReportsAWriteThatFailsAfterTheTicket) {
   const QUrl url = server.beginWrite(WriteTicket{path, -1}, &error);
   const QByteArray answer = exchange(url, put(url, QByteArray(100000, 'z')));
   EXPECT_TRUE(answer.startsWith("HTTP/1.1 500")) << answer.toStdString();
-  EXPECT_TRUE(answer.contains("cannot write")) << answer.toStdString();
+  EXPECT_TRUE(answer.contains("无法写入")) << answer.toStdString();
 }
 
 TEST_F(UploadServerTest, RefusesTwoContentLengths) {

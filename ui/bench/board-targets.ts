@@ -5,8 +5,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchChromium } from '../e2e/browser';
-import { startHost, waitForBoard, type VirtualDisplay } from '../e2e/host-session';
+import { launchChromium, serveBuiltPage } from '../e2e/browser';
+import { hostBinaryExists, startDisplay, startHost, waitForBoard, type VirtualDisplay } from '../e2e/host-session';
 
 /** A page of the board, in the host or in Chromium, spoken to over the DevTools protocol. */
 export interface BoardTarget {
@@ -96,4 +96,53 @@ export async function chromiumTarget(url: string, probes: string): Promise<Board
       await browser.close();
     },
   };
+}
+
+/** One of the places a benchmark runs in, with what it needs (a display, a server) around it. */
+export interface BenchPlace {
+  title: string;
+  /** A fresh target with the probes; the caller closes it. */
+  open(): Promise<BoardTarget>;
+}
+
+/**
+ * Runs `visit` in each place of `targets` ("host", "chromium"): the desktop
+ * host under Xvfb and the built page in headless Chromium. A host that is
+ * not built is said and skipped.
+ */
+export async function forEachPlace(
+  targets: readonly string[],
+  probes: string,
+  globalName: string,
+  visit: (place: BenchPlace) => Promise<void>,
+): Promise<void> {
+  if (targets.includes('host')) {
+    if (!hostBinaryExists()) console.log('host skipped: the host is not built (make host)');
+    else {
+      const display = await startDisplay();
+      try {
+        await visit({ title: 'desktop host under Xvfb', open: () => hostTarget(display, probes, globalName) });
+      } finally {
+        await display.stop();
+      }
+    }
+  }
+  if (targets.includes('chromium')) {
+    const server = await serveBuiltPage();
+    try {
+      await visit({ title: 'headless Chromium', open: () => chromiumTarget(server.url, probes) });
+    } finally {
+      await server.close();
+    }
+  }
+}
+
+/** Opens a target, runs `measure` on it and closes it whatever happens. */
+export async function withTarget(place: BenchPlace, measure: (target: BoardTarget) => Promise<void>): Promise<void> {
+  const target = await place.open();
+  try {
+    await measure(target);
+  } finally {
+    await target.close();
+  }
 }

@@ -7,10 +7,8 @@
 // Run from the repository root: make bench-board (builds the host first).
 // QUILLEX_BENCH_SIZES=0,2000 chooses the boards; QUILLEX_BENCH_TARGETS=host
 // or =chromium one target.
-import { serveBuiltPage } from '../e2e/browser';
-import { hostBinaryExists, startDisplay } from '../e2e/host-session';
 import { bundleProbes, quantile } from './bench-kit';
-import { chromiumTarget, hostTarget, type BoardTarget } from './board-targets';
+import { forEachPlace, withTarget, type BoardTarget } from './board-targets';
 import type { ShapeFigures, StartUp, Timing } from './board-probes';
 import type { FrameRun } from './page-probes';
 
@@ -149,45 +147,14 @@ function print(title: string, figures: Figures): void {
 async function main(): Promise<void> {
   // Init scripts may run wrapped in a function: the probes are put on the window explicitly.
   const probes = `${await bundleProbes('board-probes.ts', 'boardProbes')};window.boardProbes = boardProbes;`;
-  if (TARGETS.includes('host')) {
-    if (!hostBinaryExists()) console.log('host skipped: the host is not built (make host)');
-    else {
-      const display = await startDisplay();
-      const figures: Figures = new Map();
-      try {
-        for (const size of SIZES) {
-          console.log(`host, ${size} strokes`);
-          const target = await hostTarget(display, probes, 'boardProbes');
-          try {
-            await measureBoard(target, size, figures);
-          } finally {
-            await target.close();
-          }
-        }
-      } finally {
-        await display.stop();
-      }
-      print('desktop host under Xvfb', figures);
-    }
-  }
-  if (TARGETS.includes('chromium')) {
-    const server = await serveBuiltPage();
+  await forEachPlace(TARGETS, probes, 'boardProbes', async (place) => {
     const figures: Figures = new Map();
-    try {
-      for (const size of SIZES) {
-        console.log(`headless Chromium, ${size} strokes`);
-        const target = await chromiumTarget(server.url, probes);
-        try {
-          await measureBoard(target, size, figures);
-        } finally {
-          await target.close();
-        }
-      }
-    } finally {
-      await server.close();
+    for (const size of SIZES) {
+      console.log(`${place.title}, ${size} strokes`);
+      await withTarget(place, (target) => measureBoard(target, size, figures));
     }
-    print('headless Chromium', figures);
-  }
+    print(place.title, figures);
+  });
 }
 
 await main();

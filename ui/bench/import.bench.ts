@@ -7,12 +7,10 @@
 // board. Prints figures; nothing passes or fails on them.
 //
 // Run from the repository root: make bench-import (builds the host first).
-import { serveBuiltPage } from '../e2e/browser';
 import { makeDocx } from '../e2e/fixtures/make-docx';
 import { makeUniformPdf } from '../e2e/fixtures/make-pdf';
-import { hostBinaryExists, startDisplay } from '../e2e/host-session';
 import { bundleProbes, quantile } from './bench-kit';
-import { chromiumTarget, hostTarget, type BoardTarget } from './board-targets';
+import { forEachPlace, withTarget, type BoardTarget } from './board-targets';
 import type { ImportTiming, ScrollRun } from './import-probes';
 
 const TARGETS = (process.env.QUILLEX_BENCH_TARGETS ?? 'host,chromium').split(',');
@@ -108,37 +106,10 @@ async function main(): Promise<void> {
   const probes = `${await bundleProbes('import-probes.ts', 'importProbes')};window.importProbes = importProbes;`;
   const pdf = await makeUniformPdf(PDF_PAGES);
   const docx = await makeDocx(WORD_PAGES);
-  if (TARGETS.includes('host')) {
-    if (!hostBinaryExists()) console.log('host skipped: the host is not built (make host)');
-    else {
-      const display = await startDisplay();
-      try {
-        console.log('desktop host under Xvfb');
-        const target = await hostTarget(display, probes, 'importProbes');
-        try {
-          await measure(target, pdf, docx);
-        } finally {
-          await target.close();
-        }
-      } finally {
-        await display.stop();
-      }
-    }
-  }
-  if (TARGETS.includes('chromium')) {
-    const server = await serveBuiltPage();
-    try {
-      console.log('headless Chromium');
-      const target = await chromiumTarget(server.url, probes);
-      try {
-        await measure(target, pdf, docx);
-      } finally {
-        await target.close();
-      }
-    } finally {
-      await server.close();
-    }
-  }
+  await forEachPlace(TARGETS, probes, 'importProbes', async (place) => {
+    console.log(place.title);
+    await withTarget(place, (target) => measure(target, pdf, docx));
+  });
 }
 
 await main();

@@ -9,7 +9,8 @@ import { afterAll, describe, expect, it } from 'vitest';
 import { makeDocx } from './fixtures/make-docx';
 import { makePng } from './fixtures/make-image';
 import { makeUniformPdf } from './fixtures/make-pdf';
-import { HOST_BINARY, hostTestsRun, startDisplay, startHost, waitForBoard, type DevToolsPage, type HostSession, type VirtualDisplay } from './host-session';
+import { HOST_BINARY, hostTestsRun, waitForBoard, type DevToolsPage } from './host-session';
+import { useHostBoard } from './host-board';
 
 const available = hostTestsRun();
 if (!available) console.warn(`host import tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
@@ -22,14 +23,9 @@ async function chooseFiles(page: DevToolsPage, paths: string[]): Promise<void> {
 }
 
 describe.skipIf(!available)('import in the desktop host', () => {
-  let display: VirtualDisplay | undefined;
-  let host: HostSession | undefined;
+  const hostBoard = useHostBoard();
   const folder = mkdtempSync(join(tmpdir(), 'quillex-host-import-'));
-  afterAll(async () => {
-    await host?.stop();
-    await display?.stop();
-    rmSync(folder, { recursive: true, force: true });
-  });
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
   it('a picture, a 12-page PDF, a 3-page Word file and a text file land as one run and one undo step', async () => {
     const files = {
@@ -43,10 +39,7 @@ describe.skipIf(!available)('import in the desktop host', () => {
       writeFileSync(path, bytes);
       return path;
     });
-    display = await startDisplay();
-    host = await startHost({ display: display.display });
-    const page = await host.page();
-    await waitForBoard(page);
+    const page = await hostBoard.open();
     await page.evaluate(`(() => {
       window.__statuses = [];
       const pill = document.getElementById('importStatus');

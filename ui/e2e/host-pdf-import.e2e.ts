@@ -2,19 +2,10 @@
 // page loads pdf.js on first use, parses in a real module worker served from
 // the host's compiled-in assets, and places every page; a file pdf.js refuses
 // shows pdf.js's own text.
-import { afterAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { A4, MARK_RGB, encryptPdf, makeUniformPdf, markRect } from './fixtures/make-pdf';
-import {
-  ASSET_ORIGIN,
-  HOST_BINARY,
-  hostTestsRun,
-  startDisplay,
-  startHost,
-  waitForBoard,
-  type DevToolsPage,
-  type HostSession,
-  type VirtualDisplay,
-} from './host-session';
+import { ASSET_ORIGIN, HOST_BINARY, hostTestsRun, type DevToolsPage } from './host-session';
+import { useHostBoard } from './host-board';
 
 const available = hostTestsRun();
 if (!available) console.warn(`host PDF import tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
@@ -92,18 +83,10 @@ function importInHost(page: DevToolsPage, name: string, bytes: Uint8Array): Prom
 }
 
 describe.skipIf(!available)('PDF import in the desktop host', () => {
-  let display: VirtualDisplay | undefined;
-  let host: HostSession | undefined;
-  afterAll(async () => {
-    await host?.stop();
-    await display?.stop();
-  });
+  const hostBoard = useHostBoard();
 
   it('a 3-page PDF becomes three marked pages in one group, parsed in the worker among the host’s assets', async () => {
-    display = await startDisplay();
-    host = await startHost({ display: display.display });
-    const page = await host.page();
-    await waitForBoard(page);
+    const page = await hostBoard.open();
 
     const run = await importInHost(page, 'notes.pdf', await makeUniformPdf(3, A4));
     expect(run.toast).toBe('已导入 1 个文件，可以直接在上面书写');

@@ -1,25 +1,18 @@
 // Shapes in the desktop host: while a shape is dragged it is shown on the live
 // shape path and its committed path stays hidden and untouched; the release
 // puts it back into the committed layer where it was dropped.
-import { afterAll, describe, expect, it } from 'vitest';
-import { HOST_BINARY, hostTestsRun, startDisplay, startHost, waitForBoard, type HostSession, type VirtualDisplay } from './host-session';
+import { describe, expect, it } from 'vitest';
+import { HOST_BINARY, hostTestsRun } from './host-session';
+import { useHostBoard } from './host-board';
 
 const available = hostTestsRun();
 if (!available) console.warn(`host shape tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
 
 describe.skipIf(!available)('shapes in the desktop host', () => {
-  let display: VirtualDisplay | undefined;
-  let host: HostSession | undefined;
-  afterAll(async () => {
-    await host?.stop();
-    await display?.stop();
-  });
+  const hostBoard = useHostBoard();
 
   it('a dragged shape moves on the transform preview without touching the committed layer', async () => {
-    display = await startDisplay();
-    host = await startHost({ display: display.display });
-    const page = await host.page();
-    await waitForBoard(page);
+    const page = await hostBoard.open();
     const from = await page.evaluate<{ x: number; y: number }>(`(() => {
       const app = window.quillexApp;
       app.model.edit((edit) => edit.replaceShapes([

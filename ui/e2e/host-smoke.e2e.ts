@@ -127,8 +127,8 @@ describe.skipIf(!available)('desktop host', () => {
     expect(await write(path, 1000, 2)).toBe('ok');
     expect(readFileSync(path).equals(patternBytes(1000, 2))).toBe(true);
 
-    expect(await write(join(folder, 'missing-folder', 'a.png'), 10, 3)).toMatch(/^error: .*does not exist/);
-    expect(await write(folder, 10, 3)).toMatch(/^error: .*is a folder/);
+    expect(await write(join(folder, 'missing-folder', 'a.png'), 10, 3)).toMatch(/^error: 文件夹不存在/);
+    expect(await write(folder, 10, 3)).toMatch(/^error: .*是一个文件夹/);
     expect(existsSync(join(folder, 'missing-folder'))).toBe(false);
     expect(readFileSync(path).equals(patternBytes(1000, 2))).toBe(true);
   });

@@ -91,6 +91,31 @@ def key(dpy, window_id, keysym_name):
     dpy.sync()
 
 
+# Characters that are not their own keysym name.
+KEYSYM_NAMES = {"/": "slash", "-": "minus", "_": "underscore", ".": "period", " ": "space", ":": "colon", "\\": "backslash"}
+
+
+def type_text(dpy, window_id, text):
+    window = dpy.create_resource_object("window", window_id)
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    dpy.sync()
+    shift = dpy.keysym_to_keycode(XK.string_to_keysym("Shift_L"))
+    for char in text:
+        keysym = XK.string_to_keysym(KEYSYM_NAMES.get(char, char))
+        keycode = dpy.keysym_to_keycode(keysym)
+        if not keycode:
+            raise SystemExit(f"no key for {char!r}")
+        # A keysym on the key's second level needs Shift held.
+        shifted = dpy.keycode_to_keysym(keycode, 0) != keysym
+        if shifted:
+            xtest.fake_input(dpy, X.KeyPress, shift)
+        xtest.fake_input(dpy, X.KeyPress, keycode)
+        xtest.fake_input(dpy, X.KeyRelease, keycode)
+        if shifted:
+            xtest.fake_input(dpy, X.KeyRelease, shift)
+        dpy.sync()
+
+
 def geometry(dpy, window_id):
     window = dpy.create_resource_object("window", window_id)
     screen = dpy.screen()
@@ -144,6 +169,8 @@ def main(argv):
         close(dpy, int(argv[2]))
     elif command == "key" and len(argv) == 4:
         key(dpy, int(argv[2]), argv[3])
+    elif command == "type" and len(argv) == 4:
+        type_text(dpy, int(argv[2]), argv[3])
     elif command == "geometry" and len(argv) == 3:
         print(json.dumps(geometry(dpy, int(argv[2]))))
     elif command == "maximize" and len(argv) == 3:

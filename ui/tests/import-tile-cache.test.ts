@@ -77,7 +77,7 @@ function harness(activeKeys: Set<string> = new Set()) {
     now: () => clock.now,
   });
   const raster = (spec: ImportTileSpec): FakeRaster => ({ width: spec.sw, height: spec.sh, freed: false });
-  /** Settles the latest decode of the spec's tile with a raster of its size. */
+  /** Settles the latest decode of that tile with a raster of its size. */
   const finish = (spec: ImportTileSpec): FakeRaster => {
     const made = raster(spec);
     (decodes.get(spec.key)?.at(-1) as Deferred).resolve(made);

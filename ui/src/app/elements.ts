@@ -14,8 +14,10 @@ export interface Elements {
   canvasBtn: HTMLButtonElement;
   exitFocusBtn: HTMLButtonElement;
   importBtn: HTMLButtonElement;
+  exportBtn: HTMLButtonElement;
   importInput: HTMLInputElement;
   importStatus: HTMLElement;
+  documentRenderHost: HTMLElement;
   boardArea: HTMLElement;
   canvasScroll: HTMLElement;
   paperShadow: HTMLElement;

@@ -68,6 +68,13 @@ import { canvasToBlob, decodeImage, getImageDimensions, releaseTemporaryCanvas }
 import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
 import type { PlacedBlob } from '../import/page-placer';
 import { bindImportControls } from '../shell/import-controls';
+import { bindSettingsDialog, openSettingsDialog, type SettingsActions } from '../shell/settings-dialog';
+import { OutputFolders } from '../output/output-folders';
+import type { OutputKind } from '../output/output-path-label';
+import type { SaveAnswer } from '../output/save-blob';
+import { PngExport } from '../output/export-png';
+import { sanitizeFilename } from '../output/sanitize-filename';
+import { joinOutputPath } from '../output/join-output-path';
 
 const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
 const LOADING_TEXT = '正在读取本机文稿…';
@@ -115,6 +122,8 @@ export class QuillexApp {
   readonly documentLayer: DocumentLayer;
   readonly importer: ImportRun;
   private readonly staleModules: StaleModuleRecovery;
+  readonly outputFolders: OutputFolders;
+  readonly pngExport: PngExport;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -223,7 +232,7 @@ export class QuillexApp {
     this.importer = new ImportRun({
       model: this.model,
       saveAsset: (blob) => this.store.saveAsset(blob),
-      importers: createFileImporters(() => document.getElementById('documentRenderHost')),
+      importers: createFileImporters(this.els.documentRenderHost),
       logicalWidth: () => this.viewport.logicalWidth,
       visibleTop: () => this.viewport.getVisibleCanvasRect().y,
       selectImport: (assetId) => this.selection.selectImport(assetId),
@@ -235,11 +244,33 @@ export class QuillexApp {
         this.els.importStatus.textContent = text;
         this.els.importStatus.hidden = !text;
       },
-      emptyRenderHost: () => {
-        const renderHost = document.getElementById('documentRenderHost');
-        if (renderHost) emptyDocumentRenderHost(renderHost);
-      },
+      emptyRenderHost: () => emptyDocumentRenderHost(this.els.documentRenderHost),
       recoverFromStaleModule: (error) => this.recoverFromStaleModule(error),
+    });
+    this.outputFolders = new OutputFolders({
+      inHost: isHostRuntime(),
+      outputPaths: this.outputPaths,
+      savePreferences: () => this.savePreferences(),
+      showToast: (text) => this.showToast(text),
+      statusOutputs: () => ({
+        recording: document.getElementById('recordingPathStatus'),
+        export: document.getElementById('exportPathStatus'),
+      }),
+    });
+    this.pngExport = new PngExport({
+      subject: () => ({
+        page: this.model.page,
+        pageIndex: this.model.state.activePage,
+        boardName: this.model.state.name,
+        width: this.viewport.logicalWidth,
+        height: this.viewport.logicalHeight,
+        inkColor: this.settings.color,
+      }),
+      drawImports: (context, items) => this.documentLayer.drawAllImportedItemsForExport(context, items),
+      save: (blob, fileName) => this.saveBlobToOutput('export', blob, fileName, 'image/png'),
+      download: (blob, fileName) => this.downloadBlobFallback(blob, fileName),
+      showToast: (text) => this.showToast(text),
+      busyChanged: (busy) => this.els.exportBtn.setAttribute('aria-busy', String(busy)),
     });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
@@ -305,6 +336,9 @@ export class QuillexApp {
     });
     bindUpdatesControl(document);
     bindImportControls(this.els.importBtn, this.els.importInput, document, this.importer);
+    this.els.exportBtn.addEventListener('click', () => void this.exportPNG());
+    bindSettingsDialog(this.settingsActions);
+    if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
     if (!this.overlayMode) this.staleModules.armGuard();
     installCloseConfirmation(this);
     registerServiceWorker();
@@ -778,6 +812,56 @@ export class QuillexApp {
 
   recoverFromStaleModule(error: unknown): boolean {
     return this.staleModules.recoverFromStaleModule(error);
+  }
+
+  // ---- the facade: export and output folders ------------------------------------
+
+  exportPNG(): Promise<void> {
+    return this.pngExport.exportPNG();
+  }
+
+  get exporting(): boolean {
+    return this.pngExport.exporting;
+  }
+
+  get defaultOutputPaths(): Record<OutputKind, string> {
+    return this.outputFolders.defaultOutputPaths;
+  }
+
+  get outputDirectoryHandles() {
+    return this.outputFolders.outputDirectoryHandles;
+  }
+
+  refreshDefaultOutputPaths(): Promise<void> {
+    return this.outputFolders.refreshDefaultOutputPaths();
+  }
+
+  updateOutputPathStatus(): void {
+    this.outputFolders.updateOutputPathStatus();
+  }
+
+  chooseOutputDirectory(kind: OutputKind): Promise<void> {
+    return this.outputFolders.chooseOutputDirectory(kind);
+  }
+
+  saveBlobToOutput(kind: OutputKind, blob: Blob, fileName: string, type: string): Promise<SaveAnswer> {
+    return this.outputFolders.saveBlobToOutput(kind, blob, fileName, type);
+  }
+
+  downloadBlobFallback(blob: Blob, fileName: string): void {
+    this.outputFolders.downloadBlobFallback(blob, fileName);
+  }
+
+  readonly sanitizeFilename = sanitizeFilename;
+  readonly joinOutputPath = joinOutputPath;
+
+  private readonly settingsActions: SettingsActions = {
+    refreshStatus: () => this.outputFolders.refreshDefaultOutputPaths(),
+    chooseOutputDirectory: (kind) => this.chooseOutputDirectory(kind),
+  };
+
+  openSettingsDialog(): void {
+    openSettingsDialog(this.settingsActions);
   }
 
   // ---- the facade: messages ------------------------------------------------------

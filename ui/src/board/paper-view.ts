@@ -4,7 +4,7 @@
 // says; choosing a paper is a model edit (no undo step).
 import type { BoardModel } from '../model/board-model';
 import type { BoardChange } from '../model/board-change';
-import { OFFERED_PAPER_COLORS, PAPER_COLORS, PAPER_STYLES, getPaperColorEntry, normalizePaperColor } from '../model/paper';
+import { OFFERED_PAPER_COLORS, PAPER_COLORS, PAPER_STYLES, getShownPaper, normalizePaperColor } from '../model/paper';
 
 const PAPER_CLASS = /(^|\s)paper-\S+/g;
 
@@ -63,16 +63,12 @@ export class PaperView {
 
   /** Shows the active page's paper style and colour. */
   show(): void {
-    const page = this.model.page;
-    const style = typeof page.paper === 'string' ? page.paper : 'dots';
+    const { style, colorKey: key, color: entry } = getShownPaper(this.model.page);
     const paper = this.els.paper;
     paper.className = `${paper.className.replace(PAPER_CLASS, '').trim()} paper-${style}`.trim();
     for (const button of Array.from(this.els.paperStyles.querySelectorAll<HTMLElement>('[data-paper]'))) {
       button.classList.toggle('active', button.dataset.paper === style);
     }
-    // Older colour keys show as their current ones.
-    const key = normalizePaperColor(page.background);
-    const entry = getPaperColorEntry(key, 'white');
     paper.style.setProperty('--paper-bg', entry.background);
     paper.style.setProperty('--paper-pattern', entry.pattern);
     for (const swatch of Array.from(this.els.paperSwatches.querySelectorAll<HTMLElement>('[data-paper-color]'))) {

@@ -80,16 +80,20 @@ export class DocumentLayer {
     }
   }
 
-  private neededSpecs(): ImportTileSpec[] {
-    if (!this.host.logicalWidth()) return [];
-    return getNeededImportTileSpecs(this.items(), this.host.visibleRect());
+  /** The visible rectangle, or none before the page is laid out. */
+  private visible(): ImportBounds | null {
+    return this.host.logicalWidth() ? this.host.visibleRect() : null;
+  }
+
+  private neededSpecs(visible: ImportBounds | null): ImportTileSpec[] {
+    return visible ? getNeededImportTileSpecs(this.items(), visible) : [];
   }
 
   /** The document pages that meet the visible rectangle widened by the active margin. */
-  private neededPages(): ImportItem[] {
-    if (!this.host.logicalWidth()) return [];
-    const visible = this.host.visibleRect();
-    return this.items().filter((item) => isDocumentPage(item) && itemIntersectsBounds(item, visible, getImportActiveMargin(visible.height)));
+  private neededPages(visible: ImportBounds | null): ImportItem[] {
+    if (!visible) return [];
+    const margin = getImportActiveMargin(visible.height);
+    return this.items().filter((item) => isDocumentPage(item) && itemIntersectsBounds(item, visible, margin));
   }
 
   private items(): ImportItem[] {
@@ -98,7 +102,7 @@ export class DocumentLayer {
 
   /** The keys of the tiles the layer needs now. */
   getActiveImportTileKeys(): Set<string> {
-    return new Set(this.neededSpecs().map((spec) => spec.key));
+    return new Set(this.neededSpecs(this.visible()).map((spec) => spec.key));
   }
 
   scheduleImportedLayerRender(): void {
@@ -111,15 +115,19 @@ export class DocumentLayer {
 
   /** Places the tiles near the visible rectangle and takes away the others; missing tiles start loading. */
   renderImportedLayer(): void {
-    const specs = this.neededSpecs();
-    const needed = new Set(specs.map((spec) => spec.key));
     const layer = this.host.layer;
+    // A page without imported items (most boards) costs a scroll frame nothing.
+    if (!layer.childElementCount && !this.host.page().imports.length) return;
+    // One read of the layout per refresh: it serves the tiles and the sheets.
+    const visible = this.visible();
+    const specs = this.neededSpecs(visible);
+    const needed = new Set(specs.map((spec) => spec.key));
     for (const element of [...layer.children] as HTMLElement[]) {
       if (element.dataset.tileKey !== undefined && !needed.has(element.dataset.tileKey)) element.remove();
     }
     const width = this.host.logicalWidth();
     const height = this.host.logicalHeight();
-    this.showFrames(width, height);
+    this.showFrames(this.neededPages(visible), width, height);
     for (const spec of specs) {
       const entry = this.tiles.importTileCache.get(spec.key);
       if (!entry) {
@@ -137,8 +145,7 @@ export class DocumentLayer {
    * the page's extent is visible while its tiles decode, and a white page
    * stays distinct from white paper.
    */
-  private showFrames(width: number, height: number): void {
-    const pages = this.neededPages();
+  private showFrames(pages: readonly ImportItem[], width: number, height: number): void {
     const shown = new Set(pages.map((item) => item.assetId));
     for (const [assetId, frame] of this.frames) {
       if (shown.has(assetId)) continue;
@@ -200,9 +207,16 @@ export class DocumentLayer {
     }
   }
 
-  /** Draws every item of the active page at its full stored resolution; a missing or bad raster is skipped. */
-  async drawAllImportedItemsForExport(context: CanvasRenderingContext2D): Promise<void> {
-    for (const item of this.items()) {
+  /**
+   * Draws `items` (every item of the active page by default) at their full
+   * stored resolution, one decode at a time; a missing or bad raster is skipped.
+   */
+  async drawAllImportedItemsForExport(
+    context: CanvasRenderingContext2D,
+    items: readonly ImportItem[] = this.items(),
+  ): Promise<void> {
+    for (const item of items) {
+      if (!item?.assetId) continue;
       const blob = await this.host.readAsset(item.assetId).catch(() => undefined);
       if (!blob) continue;
       const raster = await decodeImage(blob).catch(() => null);

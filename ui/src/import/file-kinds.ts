@@ -1,12 +1,6 @@
 // Which importer takes a file, what imported items are called, and the
 // messages an import run shows.
 
-/** The file picker's filter: extensions for platforms that go by name, types for those that go by type. */
-export const IMPORT_INPUT_ACCEPT =
-  '.png,.jpg,.jpeg,.webp,.gif,.bmp,.pdf,.docx,.txt,' +
-  'image/png,image/jpeg,image/webp,image/gif,image/bmp,application/pdf,' +
-  'application/vnd.openxmlformats-officedocument.wordprocessingml.document,text/plain';
-
 export type ImportFileKind = 'image' | 'pdf' | 'docx' | 'text';
 
 /** What the run needs to know of a file; a `File` fits. */

@@ -22,22 +22,25 @@ function checkPixelSize({ width, height }: { width: number; height: number }): v
 export async function checkImageFile(file: Blob, name: string): Promise<{ width: number; height: number }> {
   const unreadable = getImageUnreadableMessage(name);
   if (!file.size) throw new Error(unreadable);
-  // The header first: a browser refuses to measure a picture it finds too large.
+  // The size before any decoding, from the header where we can read it (a
+  // browser refuses to even measure a picture it finds too large), else from
+  // the browser's own reading of it.
   const claimed = readImageHeaderSize(new Uint8Array(await file.slice(0, IMAGE_HEADER_BYTES).arrayBuffer()));
-  if (claimed) checkPixelSize(claimed);
-  const size = await getImageDimensions(file, unreadable);
+  const size = claimed ?? (await getImageDimensions(file, unreadable));
   if (!size.width || !size.height) throw new Error(unreadable);
   checkPixelSize(size);
   // A damaged file may have a good header and broken pixels: find out now
-  // rather than leave an empty frame on the board.
+  // rather than leave an empty frame on the board. The decode's size is the
+  // one the tiles are cut from.
   let bitmap: ImageBitmap;
   try {
     bitmap = await createImageBitmap(file);
   } catch {
     throw new Error(unreadable);
   }
+  const decoded = { width: bitmap.width, height: bitmap.height };
   bitmap.close();
-  return size;
+  return decoded;
 }
 
 /** Places one picture at `top`; answers the y of the next item. */

@@ -5,7 +5,7 @@
 // meanwhile, so it holds no open edit: every placement is an edit of its own,
 // and the run becomes one undo step when it ends (see BoardModel.beginRun).
 import type { BoardModel, EditRun } from '../model/board-model';
-import type { BoardState, ImportItem, PageRecord } from '../model/records';
+import type { BoardState, ImportItem } from '../model/records';
 import {
   collectPastedImageFiles,
   getImportDoneMessage,
@@ -47,6 +47,14 @@ export interface ImportRunHost {
   recoverFromStaleModule(error: unknown): boolean;
 }
 
+/** A run in progress: its board, its undo step, the items it placed, and each page's height before and after it. */
+interface RunState {
+  board: BoardState;
+  run: EditRun;
+  placed: Set<string>;
+  heights: Map<string, { before: number; after: number }>;
+}
+
 /** Thrown inside a run whose board was replaced by another one: the run just stops. */
 class BoardLeft extends Error {}
 
@@ -54,7 +62,7 @@ export class ImportRun implements PagePlacer {
   /** Whether a run is in progress. */
   importing = false;
   /** The current run: its board, its undo step, and what it placed. */
-  private current: { board: BoardState; run: EditRun; placed: Set<string>; heights: Map<PageRecord, number> } | null = null;
+  private current: RunState | null = null;
 
   constructor(private readonly host: ImportRunHost) {}
 
@@ -72,7 +80,7 @@ export class ImportRun implements PagePlacer {
     if (this.importing || !files.length) return;
     this.importing = true;
     const model = this.host.model;
-    const current = { board: model.state, run: model.beginRun(), placed: new Set<string>(), heights: new Map<PageRecord, number>() };
+    const current: RunState = { board: model.state, run: model.beginRun(), placed: new Set(), heights: new Map() };
     this.current = current;
     let count = 0;
     try {
@@ -141,11 +149,12 @@ export class ImportRun implements PagePlacer {
       this.host.logicalWidth(),
       target.height,
     );
-    if (!current.heights.has(target)) current.heights.set(target, target.height);
+    const before = current.heights.get(target.id)?.before ?? target.height;
     model.edit((edit) => {
       edit.replaceImports([...edit.page.imports, placement.item]);
       edit.setHeight(placement.pageHeight);
     }, { undoable: false });
+    current.heights.set(target.id, { before, after: target.height });
     current.placed.add(assetId);
     this.host.selectImport(assetId);
     this.host.resizeBoard();
@@ -157,19 +166,17 @@ export class ImportRun implements PagePlacer {
    * placed. Undoing it takes the run's items off every page and gives a page
    * its height back unless something else has grown it since.
    */
-  private endRun(current: NonNullable<ImportRun['current']>, succeeded: boolean): void {
+  private endRun(current: RunState, succeeded: boolean): void {
     const { run, placed, heights } = current;
     if (!placed.size) {
       run.abandon();
       return;
     }
-    const grownTo = new Map<string, { before: number; after: number }>();
-    for (const [page, before] of heights) grownTo.set(page.id, { before, after: page.height });
     run.end((pages) => {
       for (const page of pages) {
         if (!page.imports.some((item: ImportItem) => placed.has(item?.assetId))) continue;
         page.imports = page.imports.filter((item) => !placed.has(item?.assetId));
-        const height = grownTo.get(page.id);
+        const height = heights.get(page.id);
         if (height && page.height === height.after) page.height = height.before;
       }
     }, { clearRedo: succeeded });

@@ -1,5 +1,5 @@
 // Rasters the import code makes and frees: encoding a rendered page, decoding
-// a stored blob in full or one region of it, and measuring it. Page renders
+// a stored blob in full, and measuring it. Page renders
 // are large (a PDF page is about 8 million pixels), so each is shrunk to one
 // pixel as soon as its blob exists instead of waiting for the collector.
 import { CANVAS_ENCODE_FAILED_MESSAGE } from './file-kinds';
@@ -107,29 +107,4 @@ export interface SourceRect {
   sy: number;
   sw: number;
   sh: number;
-}
-
-/**
- * A raster of one region of a blob's image: decoded on its own where the
- * platform crops while decoding, else cut from a full decode that is freed
- * at once.
- */
-export async function decodeImageRegion(blob: Blob, rect: SourceRect): Promise<HTMLCanvasElement> {
-  const canvas = createCanvas(rect.sw, rect.sh);
-  if (canBitmap()) {
-    const bitmap = await createImageBitmap(blob, rect.sx, rect.sy, rect.sw, rect.sh);
-    try {
-      context2d(canvas).drawImage(bitmap, 0, 0);
-    } finally {
-      bitmap.close();
-    }
-    return canvas;
-  }
-  const image = await loadImageElement(blob);
-  try {
-    context2d(canvas).drawImage(image, rect.sx, rect.sy, rect.sw, rect.sh, 0, 0, rect.sw, rect.sh);
-  } finally {
-    releaseTemporaryCanvas(image);
-  }
-  return canvas;
 }

@@ -36,11 +36,6 @@ export class SharedDecodes {
 
   constructor(private readonly readBlob: (assetId: string) => Promise<Blob | undefined>) {}
 
-  /** How many decodes are alive now. */
-  get size(): number {
-    return this.decodes.size;
-  }
-
   /**
    * A canvas showing `rect` of the asset's raster. The region is cut as a
    * bitmap of its own and handed to the canvas whole, so the page's thread

@@ -27,7 +27,7 @@ export interface ImportTileMeta {
 }
 
 export interface ImportTileCacheHooks<R extends TileRaster> {
-  /** Reads the asset's blob and decodes the spec's source rectangle; fails on a missing blob or a bad region. */
+  /** Reads the asset's blob and decodes the tile's source rectangle; fails on a missing blob or a bad region. */
   decodeTile(spec: ImportTileSpec): Promise<R>;
   /** Takes the raster out of the document layer if it is there and lets go of its pixels. */
   freeRaster(raster: R): void;

@@ -64,3 +64,24 @@ export function normalizePaperColor(key: unknown): string {
 export function getPaperColorEntry(key: unknown, fallback: 'white' | 'ivory'): PaperColor {
   return typeof key === 'string' && has(PAPER_COLORS, key) ? PAPER_COLORS[key] : PAPER_COLORS[fallback];
 }
+
+/** How a page's paper is shown: its style, its colour key and that key's entry. */
+export interface ShownPaper {
+  style: string;
+  colorKey: string;
+  color: PaperColor;
+}
+
+/**
+ * The paper a page shows on screen, and therefore in its export: a style that
+ * is not text shows as dots; older colour keys show as their current ones and
+ * keys outside the table as white.
+ */
+export function getShownPaper(page: { paper?: unknown; background?: unknown }): ShownPaper {
+  const colorKey = normalizePaperColor(page.background);
+  return {
+    style: typeof page.paper === 'string' ? page.paper : 'dots',
+    colorKey,
+    color: getPaperColorEntry(colorKey, 'white'),
+  };
+}

@@ -5,6 +5,7 @@
 // The pages come out exactly as `paginateText` makes them.
 import { TEXT_LINE_WIDTH, TEXT_LINES_PER_PAGE } from './text-page';
 import { wrapTextLine, type MeasureText } from './wrap-text-line';
+import { nextMacrotask } from '../next-macrotask';
 
 /** Most pages one text file may become: past it a file is a book, not a worksheet. */
 export const MAX_TEXT_PAGES = 200;
@@ -19,18 +20,6 @@ export interface SliceOptions {
   chunkLength?: number;
   /** Gives the page its turn; a fresh macrotask by default. */
   yieldToPage?: () => Promise<void>;
-}
-
-/** A macrotask without the 4 ms clamp that nested timers get. */
-export function nextMacrotask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
 }
 
 const isLowSurrogate = (unit: number): boolean => unit >= 0xdc00 && unit <= 0xdfff;
