@@ -1,12 +1,8 @@
 // The relay client against the real quillex-server on loopback: the six
 // requests as the board and the overlay view make them, and the addresses.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { INVALID_OVERLAY_API_PATH, RelayClient, resolveOverlayApiUrl } from '../src/overlay/relay-client';
-
-const SERVER = process.env.QUILLEX_SERVER_BIN ?? fileURLToPath(new URL('../../build/test/server/quillex-server', import.meta.url));
+import { serverBuilt, startRelayServer, type RelayServer } from '../e2e/relay-server';
 const CHANNEL = '0123456789abcdef0123456789abcdef';
 
 describe('relay addresses', () => {
@@ -26,8 +22,8 @@ describe('relay addresses', () => {
 // Inside `make test` the server has been built: a missing program fails the test instead of skipping it.
 const REQUIRED = process.env.QUILLEX_REQUIRE_HOST === '1';
 
-describe.skipIf(!existsSync(SERVER) && !REQUIRED)('the relay client with quillex-server', () => {
-  let server: ChildProcess;
+describe.skipIf(!serverBuilt() && !REQUIRED)('the relay client with quillex-server', () => {
+  let server: RelayServer | undefined;
   let origin = '';
   const sent: RequestInit[] = [];
   // Node's fetch has no page cache and no keep-alive beyond the page: the client's wishes are noted, then left out.
@@ -44,22 +40,10 @@ describe.skipIf(!existsSync(SERVER) && !REQUIRED)('the relay client with quillex
     );
 
   beforeAll(async () => {
-    server = spawn(SERVER, ['--port', '0', '--rate', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-    origin = await new Promise<string>((resolve, reject) => {
-      let text = '';
-      const seen = (chunk: Buffer) => {
-        text += chunk.toString();
-        const match = /http:\/\/127\.0\.0\.1:\d+/.exec(text);
-        if (match) resolve(match[0]);
-      };
-      server.stdout!.on('data', seen);
-      server.stderr!.on('data', seen);
-      server.once('exit', (code) => reject(new Error(`quillex-server ended (${code}): ${text}`)));
-    });
+    server = await startRelayServer({ assets: false });
+    origin = server.origin;
   });
-  afterAll(() => {
-    server?.kill('SIGTERM');
-  });
+  afterAll(() => server?.stop());
 
   test('presence, frames and signals travel between a board and its overlay view', async () => {
     const board = client();

@@ -75,6 +75,7 @@ import type { SaveAnswer } from '../output/save-blob';
 import { PngExport } from '../output/export-png';
 import { sanitizeFilename } from '../output/sanitize-filename';
 import { joinOutputPath } from '../output/join-output-path';
+import { LiveOverlay } from './live-overlay';
 
 const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
 const LOADING_TEXT = '正在读取本机文稿…';
@@ -124,6 +125,7 @@ export class QuillexApp {
   private readonly staleModules: StaleModuleRecovery;
   readonly outputFolders: OutputFolders;
   readonly pngExport: PngExport;
+  readonly overlay: LiveOverlay;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -163,7 +165,7 @@ export class QuillexApp {
       () => this.viewport.getVisibleCanvasRect(),
     );
     this.shapeLayer = new ShapeLayer(this.els.committedShapeLayer, () => this.model.page, () => this.settings.color, this.els.liveShapePath);
-    this.liveStroke = new LiveStroke(this.els.liveStrokePath, () => this.updateUI());
+    this.liveStroke = new LiveStroke(this.els.liveStrokePath, () => this.updateUI(), () => this.overlay?.liveStrokeDrawn());
     this.pen = new PenTool({
       model: this.model,
       settings: this.settings,
@@ -272,6 +274,24 @@ export class QuillexApp {
       showToast: (text) => this.showToast(text),
       busyChanged: (busy) => this.els.exportBtn.setAttribute('aria-busy', String(busy)),
     });
+    this.overlay = new LiveOverlay({
+      model: this.model,
+      overlayMode: this.overlayMode,
+      liveStroke: () => this.liveStroke.current,
+      showLiveStroke: (stroke) => (stroke ? this.liveStroke.show(stroke) : this.liveStroke.clear()),
+      view: () => ({
+        coordinateWidth: this.viewport.logicalWidth || Number(this.model.state.coordinateWidth) || 0,
+        scrollTop: this.els.canvasScroll.scrollTop,
+        scrollLogicalY: this.viewport.getVisibleCanvasRect().y,
+      }),
+      scrollToLogicalY: (y) => {
+        this.els.canvasScroll.scrollTop = y * (this.viewport.displayScale || 1);
+      },
+      scrollToPixels: (top) => {
+        this.els.canvasScroll.scrollTop = top;
+      },
+      showToast: (text) => this.showToast(text),
+    }, query);
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
       showSaveState: (text) => {
@@ -348,6 +368,7 @@ export class QuillexApp {
     this.paperView.show();
     this.viewport.resizeCanvas();
     this.updateUI();
+    this.overlay.start();
     if (this.overlayMode) this.boardReady();
     else this.startUp();
   }
@@ -368,12 +389,14 @@ export class QuillexApp {
     if (this.invitation) this.els.emptyHint.replaceChildren(...this.invitation);
     this.invitation = null;
     document.documentElement.dataset.board = 'ready';
+    if (!this.overlayMode) this.overlay.boardLoaded();
   }
 
   // ---- following the board ------------------------------------------------------
 
   private follow(change: BoardChange): void {
     this.recordingSceneDirty = true;
+    this.overlay.follow(change);
     this.selection.follow(change);
     this.paperView.follow(change);
     if (!this.overlayMode) this.documentLayer.follow(change);
@@ -662,6 +685,7 @@ export class QuillexApp {
 
   handleCanvasScroll(): void {
     this.viewport.handleCanvasScroll();
+    this.overlay.scrolled();
     if (!this.overlayMode) this.documentLayer.scheduleImportedLayerRender();
     // The live layer follows the view: the selection is painted again where it now is.
     this.renderSelectionOverlay();
@@ -862,6 +886,32 @@ export class QuillexApp {
 
   openSettingsDialog(): void {
     openSettingsDialog(this.settingsActions);
+  }
+
+  // ---- the facade: live overlay ----------------------------------------------------
+
+  get overlayChannelId(): string {
+    return this.overlay.publisher?.channelId || this.overlay.channelId;
+  }
+
+  get overlaySourceId(): string {
+    return this.overlay.sourceId;
+  }
+
+  activateOverlayPublisher(): boolean {
+    return this.overlay.publisher?.activate() ?? false;
+  }
+
+  deactivateOverlayPublisher(options: { quiet?: boolean; reason?: string } = {}): void {
+    this.overlay.publisher?.deactivate(options);
+  }
+
+  getOverlayUrl(): Promise<string> {
+    return this.overlay.getOverlayUrl();
+  }
+
+  receiveOverlayMessage(message: unknown): void {
+    this.overlay.receiver?.receive(message);
   }
 
   // ---- the facade: messages ------------------------------------------------------

@@ -25,6 +25,8 @@ export class LiveStroke {
     private readonly path: SVGPathElement,
     /** Called whenever a stroke starts or stops being in progress. */
     private readonly onChange: () => void = () => {},
+    /** Called after the path was drawn anew (the live overlay sends the new samples then). */
+    private readonly onDrawn: () => void = () => {},
   ) {}
 
   get current(): StrokeRecord | null {
@@ -56,9 +58,10 @@ export class LiveStroke {
     if (!this.stroke) {
       this.path.setAttribute('d', '');
       this.path.removeAttribute('fill');
-      return;
+    } else {
+      applyStrokePath(this.path, this.stroke, false, this.drawnAfter(this.stroke));
     }
-    applyStrokePath(this.path, this.stroke, false, this.drawnAfter(this.stroke));
+    this.onDrawn();
   }
 
   /** The samples drawn after the stroke's own: the tail, and the release at its end. */

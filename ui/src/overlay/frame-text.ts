@@ -18,6 +18,11 @@ export class FrameTextWriter {
     );
   }
 
+  /** The text of the frame's payload alone (what the relay stores). */
+  payloadText(message: OverlayMessage<'overlay-frame'>): string {
+    return objectText(message.payload, (field, page) => (field === 'page' && isObject(page) ? this.pageText(page) : undefined));
+  }
+
   private pageText(page: object): string {
     return objectText(page, (field, strokes) => (field === 'strokes' && Array.isArray(strokes) ? this.strokesText(strokes) : undefined));
   }

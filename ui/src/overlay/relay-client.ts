@@ -42,11 +42,11 @@ export class RelayClient {
     return resolveOverlayApiUrl(search ? `${path}?${search}` : path, this.origin());
   }
 
-  private post(path: string, body: object, keepalive = false): Promise<Response> {
+  private post(path: string, body: object | string, keepalive = false): Promise<Response> {
     return this.fetchFn(this.url(path), {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
-      body: JSON.stringify(body),
+      body: typeof body === 'string' ? body : JSON.stringify(body),
       keepalive,
     });
   }
@@ -72,6 +72,11 @@ export class RelayClient {
   /** Posts a full frame; true when the relay took it. */
   async postFrame(channel: string, payload: unknown): Promise<boolean> {
     return (await this.post(`${OVERLAY_API_PREFIX}frame`, { channel, payload })).ok;
+  }
+
+  /** Posts a full frame whose payload is already JSON text (a full page is tens of megabytes). */
+  async postFrameText(channel: string, payloadText: string): Promise<boolean> {
+    return (await this.post(`${OVERLAY_API_PREFIX}frame`, `{"channel":${JSON.stringify(channel)},"payload":${payloadText}}`)).ok;
   }
 
   /** The newest frame after revision `since`; null when there is none. */
