@@ -86,6 +86,12 @@ describe.skipIf(!serverBuilt() && !REQUIRED)('live overlay between two origins',
     await expect.poll(() => strokeIds(overlay)).toEqual(await strokeIds(board));
     expect(await strokeIds(overlay)).toHaveLength(1);
 
+    // An eraser sweep over the remaining stroke takes it off the overlay too.
+    await board.evaluate(() => window.quillexApp!.selectTool('eraser'));
+    await input.stroke([150, 200, 250, 300].map((x) => ({ x: box.x + x, y: box.y + 150 })), { pointerType: 'mouse' });
+    await expect.poll(() => strokeIds(board)).toEqual([]);
+    await expect.poll(() => strokeIds(overlay)).toEqual([]);
+
     // Scrolling the board moves the overlay to the same place on the page.
     await board.evaluate(() => window.quillexApp!.scrollArea().scrollBy(0, 400));
     const boardTop = await board.evaluate(() => window.quillexApp!.getVisibleCanvasRect().y);
