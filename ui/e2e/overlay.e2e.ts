@@ -120,6 +120,31 @@ describe.skipIf(!serverBuilt() && !REQUIRED)('live overlay between two origins',
     await linked(overlay);
   });
 
+  test('the dialog shows the state and the link; snoozed, the button only copies the link', async () => {
+    const board = await open(`${server.origin}/`, (context) => context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin }));
+    await board.click('#overlayBtn');
+    expect(await board.evaluate(() => (document.getElementById('overlayDialog') as HTMLDialogElement).open)).toBe(true);
+    expect(await board.textContent('#overlayDialogStatusText')).toBe('正在等待 OBS 连接');
+    expect(await board.isVisible('#overlayStatus')).toBe(true);
+    expect(await board.getAttribute('#overlayBtn', 'aria-pressed')).toBe('true');
+    const link = await board.inputValue('#overlayLinkInput');
+    await board.click('#copyOverlayLinkBtn');
+    expect(await board.evaluate(() => navigator.clipboard.readText())).toBe(link);
+    await board.check('#overlaySnoozeInput');
+    await board.click('#closeOverlayDialogBtn');
+
+    // A press while publishing stops it.
+    await board.click('#overlayBtn');
+    expect(await board.getAttribute('#overlayBtn', 'data-overlay-state')).toBe('off');
+    expect(await board.textContent('#toast')).toBe('直播叠加已关闭');
+    await board.evaluate(() => navigator.clipboard.writeText(''));
+    await board.click('#overlayBtn');
+    await expect.poll(() => board.textContent('#toast')).toBe('直播叠加链接已复制');
+    expect(await board.evaluate(() => (document.getElementById('overlayDialog') as HTMLDialogElement).open)).toBe(false);
+    // The same channel: the link in OBS keeps working across restarts of publishing.
+    expect(await board.evaluate(() => navigator.clipboard.readText())).toBe(link);
+  });
+
   test('a second publishing tab stops the first quietly', async () => {
     const first = await open(`${server.origin}/`);
     await first.click('#overlayBtn');
