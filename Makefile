@@ -123,6 +123,12 @@ bench-history: wasm
 bench-live-lag: ui
 	cd ui && npx vite-node bench/live-lag.bench.ts
 
+# The live overlay from the desktop host to an overlay view in Chromium: pen to
+# overlay latency, the board's busiest stretch per commit, bytes per commit.
+.PHONY: bench-overlay
+bench-overlay: host ui
+	cd ui && npx vite-node bench/overlay.bench.ts
+
 # The overlay relay under wrk on loopback: heartbeats and frame polls per
 # second with their p99 latency, and the memory of an idle channel.
 .PHONY: bench-server
@@ -130,4 +136,4 @@ bench-server: deps
 	@scripts/bench-server.sh
 
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay

@@ -134,10 +134,7 @@ export class LiveOverlay {
   }
 
   follow(change: BoardChange): void {
-    if (!this.publisher) return;
-    this.publisher.follow(change);
-    // Another board opened while publishing: the receiver gets it at once.
-    if (change.type === 'replaced' && (change.cause === 'open' || change.cause === 'new') && this.publisher.enabled) this.publisher.activate();
+    this.publisher?.follow(change);
   }
 
   liveStrokeDrawn(): void {

@@ -22,6 +22,16 @@ import {
   shouldDeactivateOverlayPublisher, statusAfterStop, type OverlayStatusKey,
 } from './overlay-status';
 
+interface ShownPage {
+  id: string;
+  strokes: StrokeRecord[];
+  shapes: unknown;
+  paper: unknown;
+  background: unknown;
+  height: unknown;
+  activePage: number;
+}
+
 export const OVERLAY_SESSION_ACTIVE_KEY = 'quillex-live-overlay-session-active-v1';
 const RELAY_DELAY_UNLINKED_MS = 180;
 const RELAY_RETRY_MS = 220;
@@ -265,7 +275,13 @@ export class OverlayPublisher {
     const { payload, tracker } = buildOverlayLiveDelta(stroke, this.tracker);
     this.tracker = tracker;
     const message = this.messages.live(this.around.model.page.id, payload, this.around.view().scrollLogicalY);
-    if (!this.send(message, false)) this.scheduleFrame();
+    if (this.send(message, false)) return;
+    // A link that is open but still busy (a large frame going out) missed
+    // these samples: the next live message carries the whole stroke again,
+    // which every receiver takes as a replacement. Only a receiver without a
+    // link needs a frame.
+    if (this.linked) this.tracker = EMPTY_LIVE_TRACKER;
+    else this.scheduleFrame();
   }
 
   private commit(stroke: StrokeRecord): void {
@@ -293,9 +309,17 @@ export class OverlayPublisher {
 
   /** Follows the board model: what changed decides what is sent. */
   follow(change: BoardChange): void {
+    const shown = this.shown;
+    this.shown = this.snapshot();
     if (change.type === 'replaced') {
       this.tracker = EMPTY_LIVE_TRACKER;
-      if (this.canSend()) this.broadcastFrame();
+      if (!this.canSend()) return;
+      // Undo and redo on the same page mostly take strokes off or put them back:
+      // sent as erasures and commits, the receiver keeps its page.
+      if ((change.cause === 'undo' || change.cause === 'redo') && shown && this.sendStrokeDifference(shown, this.shown)) return;
+      // Another board opened: publishing goes on with it (activation sends its frame).
+      if (change.cause === 'open' || change.cause === 'new') this.activate();
+      else this.broadcastFrame();
       return;
     }
     if (!this.canSend()) return;
@@ -305,11 +329,41 @@ export class OverlayPublisher {
     }
     if (change.removed.length) this.erase(change.removed.map((stroke) => stroke.id));
     for (const stroke of change.added) this.commit(stroke);
-    const shown = ['paper', 'background', 'height', 'shapes'].some((field) => change.pageFields.has(field as never));
-    if (shown || change.boardFields.has('coordinateWidth')) {
+    const looks = ['paper', 'background', 'height', 'shapes'].some((field) => change.pageFields.has(field as never));
+    if (looks || change.boardFields.has('coordinateWidth')) {
       if (change.final) this.broadcastFrame();
       else this.scheduleFrame();
     }
+  }
+
+  /** What the receiver was last told about the active page, to compare after undo or redo. */
+  private shown: ShownPage | null = null;
+
+  private snapshot(): ShownPage {
+    const page = this.around.model.page;
+    return {
+      id: page.id, strokes: [...page.strokes], shapes: page.shapes, paper: page.paper, background: page.background,
+      height: page.height, activePage: this.around.model.state.activePage,
+    };
+  }
+
+  /**
+   * Sends the step from `before` to `after` as erasures and commits when only
+   * strokes differ and the strokes put back lie at the end of the page (so
+   * appending them keeps the order); false when it needs a frame.
+   */
+  private sendStrokeDifference(before: ShownPage, after: ShownPage): boolean {
+    const same = (['id', 'shapes', 'paper', 'background', 'height', 'activePage'] as const).every((key) => before[key] === after[key]);
+    if (!same) return false;
+    const beforeIds = new Set(before.strokes.map((stroke) => stroke.id));
+    const afterIds = new Set(after.strokes.map((stroke) => stroke.id));
+    const removed = before.strokes.filter((stroke) => !afterIds.has(stroke.id)).map((stroke) => stroke.id);
+    const firstAdded = after.strokes.findIndex((stroke) => !beforeIds.has(stroke.id));
+    const added = firstAdded < 0 ? [] : after.strokes.slice(firstAdded);
+    if (added.some((stroke) => beforeIds.has(stroke.id))) return false;
+    if (removed.length) this.erase(removed);
+    for (const stroke of added) this.commit(stroke);
+    return true;
   }
 
   // ---- the relay ------------------------------------------------------------------
@@ -328,15 +382,19 @@ export class OverlayPublisher {
     this.relayPending = null;
     this.relayBusy = true;
     const generation = this.generation;
-    let posted = false;
+    let status = 0;
     try {
-      posted = await this.around.relay.postFrameText(this.channelId, payload);
+      status = await this.around.relay.postFrameText(this.channelId, payload);
     } catch {
-      posted = false;
+      status = 0;
     }
     if (generation !== this.generation) return;
     this.relayBusy = false;
-    if (!posted && this.relayPending === null) this.relayPending = payload;
+    // A refusal (a page larger than the relay takes) would be refused again:
+    // only a failed connection or a server error is worth another attempt.
+    const retry = status === 0 || status >= 500;
+    if (status === 413) console.warn('The overlay relay refused a frame as too large; the peer link still carries the page');
+    if (retry && this.relayPending === null) this.relayPending = payload;
     if (this.relayPending !== null && !this.relayTimer) this.relayTimer = window.setTimeout(() => void this.flushRelayPublish(), RELAY_RETRY_MS);
   }
 

@@ -10,6 +10,10 @@ import type { RelayClient, SessionDescriptionInit } from './relay-client';
 export const OVERLAY_DATA_CHANNEL_LABEL = 'quillex-overlay';
 /** Above this many bytes waiting in the channel, messages that are not forced are not sent. */
 export const DATA_CHANNEL_HIGH_WATER = 512_000;
+// Chromium closes a data channel whose own buffer overflows (16 MiB), and a
+// frame of a full page is tens of megabytes: parts wait in our queue and go
+// into the channel only while it holds less than this.
+const CHANNEL_FILL_LIMIT = 1024 * 1024;
 export const ICE_GATHERING_WAIT_MS = 2600;
 export const SIGNAL_POLL_MS = 750;
 export const ANSWER_WAIT_MS = 10_000;
@@ -31,6 +35,9 @@ export class PeerLink {
   readonly connection = new RTCPeerConnection({ iceServers: [] });
   channel: RTCDataChannel | null = null;
   private ended = false;
+  /** Parts waiting for room in the channel, in order; later messages queue behind them. */
+  private readonly queue: string[] = [];
+  private queuedBytes = 0;
   private readonly splitter = new MessageSplitter();
   private readonly assembler = new MessageAssembler();
 
@@ -62,6 +69,8 @@ export class PeerLink {
   private attach(channel: RTCDataChannel): void {
     this.channel = channel;
     channel.binaryType = 'arraybuffer';
+    channel.bufferedAmountLowThreshold = CHANNEL_FILL_LIMIT / 4;
+    channel.addEventListener('bufferedamountlow', () => this.pump());
     channel.addEventListener('open', () => this.handlers.open());
     channel.addEventListener('close', () => this.end());
     channel.addEventListener('error', () => this.end());
@@ -80,17 +89,42 @@ export class PeerLink {
   send(message: unknown, force = false): boolean {
     const channel = this.channel;
     if (!channel || channel.readyState !== 'open') return false;
-    if (!force && channel.bufferedAmount > DATA_CHANNEL_HIGH_WATER) return false;
+    if (!force && this.backlog > DATA_CHANNEL_HIGH_WATER) return false;
     try {
-      for (const part of this.splitter.split(typeof message === 'string' ? message : JSON.stringify(message))) channel.send(part);
+      for (const part of this.splitter.split(typeof message === 'string' ? message : JSON.stringify(message))) {
+        this.queue.push(part);
+        this.queuedBytes += part.length;
+      }
+      this.pump();
       return true;
     } catch {
       return false;
     }
   }
 
+  /** Bytes waiting to go: in the channel and in the queue. */
+  get backlog(): number {
+    return (this.channel?.bufferedAmount ?? 0) + this.queuedBytes;
+  }
+
+  private pump(): void {
+    const channel = this.channel;
+    if (!channel || channel.readyState !== 'open') return;
+    try {
+      while (this.queue.length && channel.bufferedAmount < CHANNEL_FILL_LIMIT) {
+        const part = this.queue.shift()!;
+        this.queuedBytes -= part.length;
+        channel.send(part);
+      }
+    } catch {
+      this.end();
+    }
+  }
+
   close(): void {
     this.ended = true;
+    this.queue.length = 0;
+    this.queuedBytes = 0;
     try {
       this.channel?.close();
     } catch {

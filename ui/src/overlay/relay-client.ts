@@ -74,9 +74,9 @@ export class RelayClient {
     return (await this.post(`${OVERLAY_API_PREFIX}frame`, { channel, payload })).ok;
   }
 
-  /** Posts a full frame whose payload is already JSON text (a full page is tens of megabytes). */
-  async postFrameText(channel: string, payloadText: string): Promise<boolean> {
-    return (await this.post(`${OVERLAY_API_PREFIX}frame`, `{"channel":${JSON.stringify(channel)},"payload":${payloadText}}`)).ok;
+  /** Posts a full frame whose payload is already JSON text (a full page is tens of megabytes); answers the status. */
+  async postFrameText(channel: string, payloadText: string): Promise<number> {
+    return (await this.post(`${OVERLAY_API_PREFIX}frame`, `{"channel":${JSON.stringify(channel)},"payload":${payloadText}}`)).status;
   }
 
   /** The newest frame after revision `since`; null when there is none. */
