@@ -145,6 +145,22 @@ describe.skipIf(!serverBuilt() && !REQUIRED)('live overlay between two origins',
     expect(await board.evaluate(() => navigator.clipboard.readText())).toBe(link);
   });
 
+  test('an overlay view the board opened itself is reached by window messages', async () => {
+    const board = await open(`${server.origin}/`);
+    const { input } = { input: await PointerDriver.attach(board) };
+    const link = await board.evaluate(() => window.quillexApp!.getOverlayUrl());
+    expect(await board.isVisible('#overlayStatus')).toBe(true);
+    const [overlay] = await Promise.all([
+      board.context().waitForEvent('page'),
+      board.evaluate((url) => void window.open(url, 'overlay'), link),
+    ]);
+    await overlay.waitForSelector('html[data-board="ready"]');
+    await board.waitForFunction(() => window.quillexApp!.overlay.links.windows.size === 1);
+    await writeStroke(board, input, 200);
+    await expect.poll(() => strokeIds(overlay)).toEqual(await strokeIds(board));
+    expect(await board.textContent('#overlayStatusText')).toBe('直播叠加进行中');
+  });
+
   test('a second publishing tab stops the first quietly', async () => {
     const first = await open(`${server.origin}/`);
     await first.click('#overlayBtn');
@@ -178,6 +194,10 @@ describe.skipIf(!serverBuilt() && !REQUIRED)('live overlay between two origins',
     for (let second = 0; second < 55; second += 5) {
       await board.clock.runFor(5000);
       await board.waitForTimeout(50);
+      // The pill says it is waiting, and goes by itself after 30 s while nothing changes.
+      const elapsed = second + 5;
+      if (elapsed === 25) expect(await board.isVisible('#overlayStatus')).toBe(true);
+      if (elapsed === 35) expect(await board.isVisible('#overlayStatus')).toBe(false);
     }
     expect(await board.getAttribute('#overlayBtn', 'data-overlay-state')).toBe('waiting');
     for (let second = 55; second <= 70; second += 5) {
