@@ -56,8 +56,10 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
   writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\nXDG_VIDEOS_DIR="${videos}"\n`);
   const hostBoard = useHostBoard({ env: { XDG_CONFIG_HOME: join(home, 'config') } });
   const mounts: string[] = [];
+  const made: string[] = [];
   afterAll(() => {
     for (const folder of mounts) unmount(folder);
+    for (const folder of made) rmSync(folder, { recursive: true, force: true });
     rmSync(home, { recursive: true, force: true });
   });
 
@@ -105,15 +107,28 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
     await page.waitFor(`document.getElementById('exportPathStatus').textContent === ${JSON.stringify(`${downloads}（系统默认）`)}`);
     expect(await page.evaluate('document.getElementById("recordingPathStatus").textContent')).toBe(`${videos}（系统默认）`);
 
-    // Lower-case letters only: the path is typed into the folder dialog key by key.
-    const chosen = join(home, 'lessons');
+    // The path is typed into the folder dialog key by key: lower-case letters and digits only, and a
+    // name no other folder begins with, so the dialog's completion has nothing else to offer.
+    const chosen = join(tmpdir(), `qxlessons${process.pid}${Date.now() % 100_000}`);
     mkdirSync(chosen);
-    await click(page, 'chooseExportPathBtn');
-    const picker = await dialogOver('选择导出文件保存目录');
-    await x11(display(), 'type', String(picker.id), chosen);
-    await x11(display(), 'key', String(picker.id), 'Return');
-    await waitForWindowGone(display(), picker.id);
-    await page.waitFor(`document.getElementById('exportPathStatus').textContent === ${JSON.stringify(chosen)}`);
+    made.push(chosen);
+    // Keys typed into a dialog that has just appeared can be lost while it still sets itself up
+    // (the first file dialog of a run reads the file system): the user would type again, so does the test.
+    const chosenShown = `document.getElementById('exportPathStatus').textContent === ${JSON.stringify(chosen)}`;
+    for (let attempt = 0; attempt < 3 && !(await page.evaluate<boolean>(chosenShown)); attempt++) {
+      await click(page, 'chooseExportPathBtn');
+      const picker = await dialogOver('选择导出文件保存目录');
+      await new Promise((done) => setTimeout(done, 500 + attempt * 1000));
+      await x11(display(), 'type', String(picker.id), chosen);
+      await new Promise((done) => setTimeout(done, 200));
+      await x11(display(), 'key', String(picker.id), 'Return');
+      await new Promise((done) => setTimeout(done, 500));
+      const open = (JSON.parse(await x11(display(), 'list')) as XWindow[]).some((w) => w.id === picker.id);
+      if (open) await x11(display(), 'key', String(picker.id), 'Escape');
+      await waitForWindowGone(display(), picker.id);
+      await page.waitFor(chosenShown, 2000).catch(() => undefined);
+    }
+    await page.waitFor(chosenShown, 1000);
     expect(await toasts()).toContain('已设置导出文件保存目录');
     await click(page, 'closeSettingsBtn');
 
