@@ -4,6 +4,7 @@
 import type { BoardState, ImportItem, StrokeRecord } from '../src/model/records';
 import { initInkEngine } from '../src/ink/engine';
 import { generateStroke, makeRandom } from './stroke-generator';
+import { watchThread } from './thread-watch';
 
 const app = () => window.quillexApp!;
 const nextFrame = () => new Promise<number>((done) => requestAnimationFrame(done));
@@ -86,27 +87,11 @@ export async function preparePage(strokeCount: number, pictures: number, frames:
 
 /** Runs one export as the button does and times it to the saved file (or the handed-over download). */
 export async function timeExport(): Promise<ExportTiming> {
-  let longestTask = 0;
-  const observer = new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) longestTask = Math.max(longestTask, entry.duration);
-  });
-  observer.observe({ entryTypes: ['longtask'] });
-  let running = true;
-  let last = performance.now();
-  let longestFrameGap = 0;
-  const frame = (time: number) => {
-    longestFrameGap = Math.max(longestFrameGap, time - last);
-    last = time;
-    if (running) requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
+  const stop = watchThread(100);
   const start = performance.now();
   await app().exportPNG();
   const ms = performance.now() - start;
-  running = false;
-  await new Promise((done) => setTimeout(done, 100));
-  observer.disconnect();
-  return { ms, longestTask, longestFrameGap, message: app().els.toast.textContent ?? '' };
+  return { ms, ...(await stop()), message: app().els.toast.textContent ?? '' };
 }
 
 /** Sends exports of this board into `folder` (desktop host). */

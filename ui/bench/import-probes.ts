@@ -1,6 +1,8 @@
 // In-page probes for the import benchmark, bundled into one script. They
 // drive the real board through window.quillexApp and report raw numbers;
 // import.bench.ts prints them.
+import { watchThread } from './thread-watch';
+
 const app = () => window.quillexApp!;
 
 export interface ImportTiming {
@@ -16,28 +18,12 @@ export interface ImportTiming {
 export async function importFile(base64: string, name: string, type: string): Promise<ImportTiming> {
   const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
   const file = new File([bytes], name, { type });
-  let longestTask = 0;
-  const observer = new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) longestTask = Math.max(longestTask, entry.duration);
-  });
-  observer.observe({ entryTypes: ['longtask'] });
-  let running = true;
-  let last = performance.now();
-  let longestFrameGap = 0;
-  const frame = (time: number) => {
-    longestFrameGap = Math.max(longestFrameGap, time - last);
-    last = time;
-    if (running) requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
+  const stop = watchThread(50);
   const before = app().page.imports.length;
   const start = performance.now();
   await app().handleImportFiles([file]);
   const ms = performance.now() - start;
-  running = false;
-  await new Promise((done) => setTimeout(done, 50));
-  observer.disconnect();
-  return { ms, items: app().page.imports.length - before, longestTask, longestFrameGap };
+  return { ms, items: app().page.imports.length - before, ...(await stop()) };
 }
 
 let inkEvents: number[] = [];

@@ -1,6 +1,6 @@
 // Exporting as the user does it (the "导出" button) and reading the PNG back,
 // for the export tests in a browser.
-import type { Page } from 'playwright-core';
+import type { Download, Page } from 'playwright-core';
 import { PNG } from 'pngjs';
 
 export interface Exported {
@@ -12,13 +12,18 @@ export interface Exported {
 
 export type Rgb = [number, number, number];
 
+/** The bytes of a download the browser was handed. */
+export async function downloadedBytes(download: Download): Promise<Buffer> {
+  const chunks: Buffer[] = [];
+  for await (const chunk of (await download.createReadStream()) as AsyncIterable<Buffer>) chunks.push(chunk);
+  return Buffer.concat(chunks);
+}
+
 /** Presses "导出" and waits for the download the browser is handed. */
 export async function exportThroughButton(page: Page): Promise<Exported> {
   const [download] = await Promise.all([page.waitForEvent('download', { timeout: 30_000 }), page.click('#exportBtn')]);
-  const chunks: Buffer[] = [];
-  for await (const chunk of (await download.createReadStream()) as AsyncIterable<Buffer>) chunks.push(chunk);
+  const bytes = await downloadedBytes(download);
   await page.waitForFunction(() => !window.quillexApp!.exporting);
-  const bytes = Buffer.concat(chunks);
   return {
     fileName: download.suggestedFilename(),
     bytes,

@@ -8,7 +8,7 @@ import { readApp, useBoardSession, type Board } from './board-session';
 import { makePng, pngFile } from './fixtures/make-image';
 import { importThroughButton, waitForImportEnd } from './import-session';
 import { wave } from './input';
-import { colorDistance, differingShare, exportThroughButton, luminance, markOverlap, pixelAt, rgbOf, shrinkTo, type Rgb } from './export-session';
+import { colorDistance, differingShare, downloadedBytes, exportThroughButton, luminance, markOverlap, pixelAt, rgbOf, shrinkTo, type Rgb } from './export-session';
 
 const session = useBoardSession();
 const PICTURE: Rgb = [40, 120, 200];
@@ -201,9 +201,7 @@ describe('PNG export in a browser', () => {
     expect(toasts).toEqual(['正在导出 PNG，请稍候', '已导出 PNG（200%）']);
     expect(downloads).toBe(1);
     expect(await readApp(page, 'app.page.strokes.length')).toBe(2);
-    const chunks: Buffer[] = [];
-    for await (const chunk of (await (await download).createReadStream()) as AsyncIterable<Buffer>) chunks.push(chunk);
-    const image = PNG.sync.read(Buffer.concat(chunks));
+    const image = PNG.sync.read(await downloadedBytes(await download));
     const inkAlong = (y: number) => {
       let dark = 0;
       for (let x = 100; x <= 400; x += 0.5) {

@@ -83,7 +83,7 @@ export class LiveOverlay {
         relay: this.relay,
         liveStroke: () => board.liveStroke(),
         view: () => board.view(),
-        setStatus: (key) => this.controls.setStatus(key, false),
+        setStatus: (key) => this.controls.setStatus(key),
         showToast: (text) => board.showToast(text),
         localStore: storage('localStorage'),
         sessionStore: storage('sessionStorage'),
@@ -104,7 +104,7 @@ export class LiveOverlay {
       return;
     }
     const publisher = this.publisher!;
-    this.controls.setStatus('off', false);
+    this.controls.setStatus('off');
     this.controls.bind({
       publishing: () => publisher.enabled,
       stop: () => publisher.deactivate({ reason: OVERLAY_STOPPED_BY_USER }),
@@ -164,9 +164,10 @@ export class LiveOverlay {
         break;
       }
       case 'committed':
+        // The mirror answers a stroke only the first time it arrives, whatever transport brought it.
         if (change.stroke) {
           const stroke = change.stroke;
-          if (!model.page.strokes.some((s) => s.id === stroke.id)) model.edit((edit) => edit.addStrokes([stroke]), { undoable: false });
+          model.edit((edit) => edit.addStrokes([stroke]), { undoable: false });
         }
         if (change.liveDropped) this.board.showLiveStroke(null);
         break;

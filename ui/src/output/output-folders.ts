@@ -5,7 +5,7 @@
 import { callHost } from '../host/bridge';
 import { writeBytesToPath } from '../host/file-writer';
 import { OUTPUT_KINDS, outputPathLabel, type OutputKind } from './output-path-label';
-import { downloadBlobFallback, saveBlobToOutput, type GrantedFolder, type SaveAnswer, type SaveDeps } from './save-blob';
+import { downloadBlobFallback, isAbort, saveBlobToOutput, type GrantedFolder, type SaveAnswer, type SaveDeps } from './save-blob';
 
 const PICKER_TITLES: Readonly<Record<OutputKind, string>> = Object.freeze({
   recording: '选择录制视频保存目录',
@@ -29,8 +29,6 @@ export interface OutputFolderDeps {
   call?: <T>(operation: string, args?: object) => Promise<T>;
   directoryPicker?: () => DirectoryPicker | undefined;
 }
-
-const isAbort = (error: unknown): boolean => error instanceof DOMException && error.name === 'AbortError';
 
 function browserDirectoryPicker(): DirectoryPicker | undefined {
   const picker = (globalThis as { showDirectoryPicker?: DirectoryPicker }).showDirectoryPicker;

@@ -38,7 +38,8 @@ export const SAVE_DIALOG_TITLES: Readonly<Record<OutputKind, string>> = Object.f
   export: '保存导出的 PNG',
 });
 
-const isAbort = (error: unknown): boolean => error instanceof DOMException && error.name === 'AbortError';
+/** Whether a failure is the user closing a picker or aborting a write. */
+export const isAbort = (error: unknown): boolean => error instanceof DOMException && error.name === 'AbortError';
 
 async function writeIntoGrantedFolder(folder: GrantedFolder, fileName: string, blob: Blob): Promise<string> {
   const file = await folder.getFileHandle(fileName, { create: true });

@@ -10,12 +10,9 @@ export class FrameTextWriter {
   /** Keyed by the committed stroke record, which never changes after commit. */
   private readonly strokeTexts = new WeakMap<object, string>();
 
-  text(message: OverlayMessage<'overlay-frame'>): string {
-    return objectText(message, (key, value) =>
-      key === 'payload' && isObject(value)
-        ? objectText(value, (field, page) => (field === 'page' && isObject(page) ? this.pageText(page) : undefined))
-        : undefined,
-    );
+  /** The frame's text; `payloadText` when the payload's text was already written. */
+  text(message: OverlayMessage<'overlay-frame'>, payloadText = this.payloadText(message)): string {
+    return objectText(message, (key) => (key === 'payload' ? payloadText : undefined));
   }
 
   /** The text of the frame's payload alone (what the relay stores). */

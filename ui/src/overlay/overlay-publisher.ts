@@ -99,6 +99,7 @@ export class OverlayPublisher {
       this.receiverKnown = false;
       this.receiverId = '';
       this.reconnectAttempts = 0;
+      this.shown = this.snapshot();
       this.around.links.announce(this.messages.claim());
     }
     if (!this.presenceTimer) this.watchPresence(this.generation);
@@ -125,6 +126,7 @@ export class OverlayPublisher {
     this.relayBusy = false;
     this.around.links.windows.clear();
     this.tracker = EMPTY_LIVE_TRACKER;
+    this.shown = null;
     this.closeLink();
     this.writeSessionFlag(false);
     this.setStatus(statusAfterStop(reason, quiet));
@@ -254,9 +256,11 @@ export class OverlayPublisher {
     const message = this.frameMessage();
     if (target && !target.closed) this.around.links.postToWindow(target, message);
     this.around.links.post(message, target);
-    const linked = this.link?.send(this.frameText.text(message)) ?? false;
+    // The page's text is written once, for the link and for the relay.
+    const payloadText = this.frameText.payloadText(message);
+    const linked = this.link?.send(this.frameText.text(message, payloadText)) ?? false;
     // The relay carries frames to a receiver the peer link does not reach.
-    if (!linked && this.channelId && this.receiverKnown) this.scheduleRelayPublish(this.frameText.payloadText(message));
+    if (!linked && this.channelId && this.receiverKnown) this.scheduleRelayPublish(payloadText);
   }
 
   scheduleFrame(delay = OVERLAY_FRAME_INTERVAL): void {
@@ -309,14 +313,16 @@ export class OverlayPublisher {
 
   /** Follows the board model: what changed decides what is sent. */
   follow(change: BoardChange): void {
+    // The page is remembered only while publishing: a board that does not
+    // publish pays nothing per change (an eraser sweep changes it on every move).
     const shown = this.shown;
-    this.shown = this.snapshot();
+    this.shown = this.enabled ? this.snapshot() : null;
     if (change.type === 'replaced') {
       this.tracker = EMPTY_LIVE_TRACKER;
       if (!this.canSend()) return;
       // Undo and redo on the same page mostly take strokes off or put them back:
       // sent as erasures and commits, the receiver keeps its page.
-      if ((change.cause === 'undo' || change.cause === 'redo') && shown && this.sendStrokeDifference(shown, this.shown)) return;
+      if ((change.cause === 'undo' || change.cause === 'redo') && shown && this.shown && this.sendStrokeDifference(shown, this.shown)) return;
       // Another board opened: publishing goes on with it (activation sends its frame).
       if (change.cause === 'open' || change.cause === 'new') this.activate();
       else this.broadcastFrame();

@@ -91,7 +91,7 @@ export class OverlayControls {
   }
 
   /** Shows a status on the pill, in the dialog and on the rail button. */
-  setStatus(key: OverlayStatusView, overlayMode: boolean): void {
+  setStatus(key: OverlayStatusView): void {
     const changed = key !== this.key;
     clearTimeout(this.hideTimer);
     this.hideTimer = 0;
@@ -103,7 +103,8 @@ export class OverlayControls {
     const pill = $(root, 'overlayStatus');
     pill.dataset.state = key;
     $(root, 'overlayStatusText').textContent = text;
-    pill.hidden = overlayMode || key === 'off' || this.dismissed;
+    // The overlay view never shows it: its style sheet hides the pill with every other control.
+    pill.hidden = key === 'off' || this.dismissed;
     if (!pill.hidden && changed) {
       this.hideTimer = window.setTimeout(() => {
         if (this.key !== key) return;
