@@ -1,6 +1,7 @@
 // Start-up of the page: load the ink engine, then create the one
 // application object. Tests reach it as window.quillexApp.
 import './styles.css';
+import './recording.css';
 import { initInkEngine } from './ink/engine';
 import { QuillexApp } from './app/quillex-app';
 
