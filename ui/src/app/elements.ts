@@ -55,6 +55,27 @@ export interface Elements {
   clearPageBtn: HTMLButtonElement;
   paperSwatches: HTMLElement;
   paperStyles: HTMLElement;
+  recordDockBtn: HTMLButtonElement;
+  recordDock: HTMLElement;
+  recordBtn: HTMLButtonElement;
+  recordBtnLabel: HTMLElement;
+  recordTime: HTMLTimeElement;
+  recordLevel: HTMLElement;
+  recordLevelFill: HTMLElement;
+  recordLevelValue: HTMLOutputElement;
+  cameraBtn: HTMLButtonElement;
+  cameraShapes: HTMLElement;
+  mediaDeviceBtn: HTMLButtonElement;
+  mediaDevicePopover: HTMLElement;
+  cameraDeviceSelect: HTMLSelectElement;
+  microphoneDeviceSelect: HTMLSelectElement;
+  cancelMediaDeviceBtn: HTMLButtonElement;
+  confirmMediaDeviceBtn: HTMLButtonElement;
+  cameraOverlay: HTMLElement;
+  cameraPreview: HTMLVideoElement;
+  cameraDrag: HTMLElement;
+  cameraCloseBtn: HTMLButtonElement;
+  cameraResize: HTMLElement;
 }
 
 export function lookUpElements(root: Document): Elements {

@@ -68,6 +68,7 @@ import { canvasToBlob, decodeImage, getImageDimensions, releaseTemporaryCanvas }
 import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
 import type { PlacedBlob } from '../import/page-placer';
 import { bindImportControls } from '../shell/import-controls';
+import { bindRecordDock } from '../shell/record-dock';
 import { bindSettingsDialog, openSettingsDialog, type SettingsActions } from '../shell/settings-dialog';
 import { OutputFolders } from '../output/output-folders';
 import type { OutputKind } from '../output/output-path-label';
@@ -357,6 +358,13 @@ export class QuillexApp {
     bindUpdatesControl(document);
     bindImportControls(this.els.importBtn, this.els.importInput, document, this.importer);
     this.els.exportBtn.addEventListener('click', () => void this.exportPNG());
+    bindRecordDock({
+      button: this.els.recordDockBtn,
+      dock: this.els.recordDock,
+      closeDevicePopover: () => {
+        this.els.mediaDevicePopover.hidden = true;
+      },
+    });
     bindSettingsDialog(this.settingsActions);
     if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
     if (!this.overlayMode) this.staleModules.armGuard();
