@@ -10,6 +10,9 @@ OperationTable buildOperationTable(const HostServices& services) {
   addFileOperations(table, services);
   addBoardCopyOperations(table, services);
   addCommandOperations(table, services);
+#ifdef QUILLEX_HOST_COMMANDS
+  addRecordingConversionOperations(table, services);
+#endif
 #ifdef QUILLEX_OVERLAY_SERVER
   addOverlayOperations(table, services);
 #endif

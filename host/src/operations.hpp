@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
+#include <QJsonValue>
 #include <functional>
 #include <map>
 
@@ -26,6 +27,8 @@ struct HostServices {
   QNetworkAccessManager* network = nullptr;
   UploadServer* uploads = nullptr;
   OverlayServer* overlay = nullptr;
+  // Sends an event to the page (the bridge's sendEvent); window thread only.
+  std::function<void(const QString& name, const QJsonValue& payload)> sendEvent;
 };
 
 OperationTable buildOperationTable(const HostServices& services);
@@ -37,5 +40,6 @@ void addFileOperations(OperationTable& table, const HostServices& services);
 void addBoardCopyOperations(OperationTable& table, const HostServices& services);
 void addCommandOperations(OperationTable& table, const HostServices& services);
 void addOverlayOperations(OperationTable& table, const HostServices& services);
+void addRecordingConversionOperations(OperationTable& table, const HostServices& services);
 
 }  // namespace quillex::host
