@@ -135,5 +135,14 @@ bench-overlay: host ui
 bench-server: deps
 	@scripts/bench-server.sh
 
+# The desktop host turning a ten-minute 1080p30 recording into MP4: H.264 in
+# Matroska copied, and a VP8 WebM of about 8 Mbit/s encoded again; seconds
+# and realtime factor. The recordings are made once, into build/fixtures/mp4.
+.PHONY: bench-mp4
+bench-mp4: deps
+	@cmake --preset linux-release >/dev/null
+	@cmake --build build/release-host -j2 --target mp4_conversion_bench
+	./build/release-host/host/commands/mp4_conversion_bench build/fixtures/mp4
+
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay bench-mp4

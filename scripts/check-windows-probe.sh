@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Keeps what the Windows build shares with this Linux machine honest, without
-# Qt: the ink engine and the Windows hardware encoder probe (Media Foundation)
-# are compiled with the mingw-w64 cross compiler, and a small console program
-# that prints the encoder status as JSON is linked and, where Wine is
-# installed, run. Prints "windows probe compiles" and exits 0 when all is well.
+# Qt: the ink engine, the Windows hardware encoder probe (Media Foundation)
+# and the FFmpeg-free part of the MP4 conversion are compiled with the
+# mingw-w64 cross compiler, and a small console program that prints the
+# encoder status as JSON is linked and, where Wine is installed, run. Prints
+# "windows probe compiles" and exits 0 when all is well.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,14 @@ for source in "${sources[@]}"; do
     exit 1
   fi
   objects+=("$object")
+done
+# The MP4 conversion: FFmpeg is the Windows build's to bring; the part every
+# build has (encoder order, file names, the answer without FFmpeg) compiles here.
+for source in src/mp4/h264_encoder_candidates.cpp src/mp4/mp4_target_path.cpp src/mp4/mp4_conversion_unavailable.cpp; do
+  if ! "$cxx" -std=c++20 -Wall -Wextra -Werror -O2 -I"$src/include" -c "$src/$source" -o "$out/$(basename "${source%.cpp}").o"; then
+    echo "windows probe: $source does not compile"
+    exit 1
+  fi
 done
 program="$out/quillex-encoder-status.exe"
 # Static, so Wine or a Windows machine needs no MinGW runtime next to it.

@@ -15,6 +15,8 @@ packages=(
   clang-16 lld-16 libclang-rt-16-dev
   libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libva-dev libgstreamer1.0-dev
+  # recordings turned into MP4 by the desktop host
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   fonts-noto-cjk
   # the overlay relay, which the desktop host embeds: Beast, Asio and JSON
   # (headers only; Debian's default Boost 1.74 has no JSON) and hiredis
@@ -30,6 +32,8 @@ if [ "$need" = test ]; then
     g++-mingw-w64-x86-64 openssl dpkg-dev
     # the relay's Redis tests and its benchmark
     redis-server wrk
+    # recordings for the MP4 conversion's tests and benchmark
+    ffmpeg
   )
 fi
 command -v node >/dev/null || packages+=(nodejs)

@@ -51,11 +51,11 @@ void HostRuntime::start() {
   WebPage* page = window_->page();
   installInjectedScripts(page->scripts());
 
-  HostServices services{window_.get(), &network_, uploads_.get(), overlay_.get()};
   // The bridge is made after the operations it calls; events wait for it.
-  services.sendEvent = [this](const QString& name, const QJsonValue& payload) {
+  auto sendEvent = [this](const QString& name, const QJsonValue& payload) {
     if (bridge_) bridge_->sendEvent(name, payload);
   };
+  HostServices services{window_.get(), &network_, uploads_.get(), overlay_.get(), sendEvent};
   channel_ = new QWebChannel(page);
   bridge_ = new HostBridge(page, buildOperationTable(services), channel_);
   channel_->registerObject(QStringLiteral("quillexBridge"), bridge_);

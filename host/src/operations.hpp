@@ -3,9 +3,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QPointer>
 #include <QString>
-#include <QJsonValue>
 #include <functional>
 #include <map>
 

@@ -2,6 +2,8 @@
 // a conversion answers later while the window's thread keeps running, sends
 // progress events, removes the WebM only once the MP4 is in place, and is
 // cancelled when its owner (the window) goes away.
+#include "recording_conversion.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,7 +17,6 @@
 
 #include "bridge_reply.hpp"
 #include "operations.hpp"
-#include "recording_conversion.hpp"
 #include "recording_fixtures.hpp"
 
 using namespace quillex::host;
@@ -58,7 +59,8 @@ class RecordingConversionTest : public ::testing::Test {
 
   // Calls the command; the answer lands in answer, now or later.
   void call(const QJsonObject& args) {
-    table.at("convert_recording_to_mp4")(args, BridgeReply([this](bool ok, const QJsonValue& value, const QString& error) {
+    table.at("convert_recording_to_mp4")(args,
+                                         BridgeReply([this](bool ok, const QJsonValue& value, const QString& error) {
                                            answer = {true, ok, value.toObject(), error};
                                          }));
   }
@@ -175,7 +177,7 @@ TEST_F(RecordingConversionTest, AFailureKeepsTheWebmAndSaysSo) {
 
 TEST_F(RecordingConversionTest, ClosingTheWindowCancelsTheConversion) {
   needFfmpeg();
-  const QString source = record("lesson.webm", {.width = 640, .height = 360, .seconds = 20});
+  const QString source = record("lesson.webm", {.seconds = 20});
   auto* window = new QObject;
   auto* conversion =
       new RecordingConversion(toFilesystemPath(source), "software", source,

@@ -78,9 +78,8 @@ void AudioTranscoder::decodeAvailable() {
       // The sound starts where the recording put it; later timestamps follow
       // from the sample count, so small jitter cannot open gaps.
       const int64_t start = decoded_->best_effort_timestamp;
-      nextPts_ = start == AV_NOPTS_VALUE
-                     ? 0
-                     : std::max<int64_t>(0, av_rescale_q(start, sourceTimeBase_, encoder_->time_base));
+      nextPts_ =
+          start == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(0, av_rescale_q(start, sourceTimeBase_, encoder_->time_base));
     }
     resample(decoded_.get());
     av_frame_unref(decoded_.get());
@@ -108,9 +107,8 @@ void AudioTranscoder::resample(AVFrame* frame) {
   check(av_samples_alloc_array_and_samples(&planes, nullptr, encoder_->ch_layout.nb_channels, capacity,
                                            encoder_->sample_fmt, 0),
         kEncodeFailed);
-  const int converted =
-      swr_convert(resampler_.get(), planes, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                  inputSamples);
+  const int converted = swr_convert(resampler_.get(), planes, capacity,
+                                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inputSamples);
   const int queued = converted > 0 ? av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(planes), converted) : 0;
   av_freep(&planes[0]);
   av_freep(&planes);

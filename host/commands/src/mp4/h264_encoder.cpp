@@ -111,7 +111,8 @@ H264Encoder openH264Encoder(std::string_view preference, const H264EncoderSettin
   };
 
   for (const std::string& name : h264EncoderCandidates(preference)) {
-    if (auto encoder = attempt(avcodec_find_encoder_by_name(name.c_str()), name != "libx264")) return std::move(*encoder);
+    if (auto encoder = attempt(avcodec_find_encoder_by_name(name.c_str()), name != "libx264"))
+      return std::move(*encoder);
   }
   // Without libx264: FFmpeg's own first choice, then any other software
   // H.264 encoder the build has.

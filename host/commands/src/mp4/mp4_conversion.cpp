@@ -1,6 +1,8 @@
 // The conversion of one recording: read its packets once, copy or encode
 // each stream into the MP4, report how far it got, and give the finished
 // file its name.
+#include "quillex_host/mp4_conversion.hpp"
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -9,7 +11,6 @@
 #include "audio_transcoder.hpp"
 #include "av_handles.hpp"
 #include "mp4_writer.hpp"
-#include "quillex_host/mp4_conversion.hpp"
 #include "source_file.hpp"
 #include "temporary_file.hpp"
 #include "video_transcoder.hpp"

@@ -1,12 +1,13 @@
 // Conversions of real recordings (made with the ffmpeg program, written live
 // like the web-view's recorder writes them), checked by reading the MP4 back.
+#include "quillex_host/mp4_conversion.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "mp4_probe.hpp"
-#include "quillex_host/mp4_conversion.hpp"
 #include "recording_fixtures.hpp"
 
 using namespace quillex::host;
@@ -114,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TranscodeCase{"Vp8Opus", {.width = 320, .height = 240}, "auto", 320, 240},
                       TranscodeCase{"Vp9Opus", {.width = 320, .height = 180, .video = "vp9"}, "intel", 320, 180},
                       // 4:2:0 needs even sides: the odd last column and row go.
-                      TranscodeCase{"OddSizeWithoutSound", {.width = 321, .height = 241, .audio = ""}, "software", 320,
-                                    240}),
+                      TranscodeCase{
+                          "OddSizeWithoutSound", {.width = 321, .height = 241, .audio = ""}, "software", 320, 240}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RemuxTest : public Mp4ConversionTest, public ::testing::WithParamInterface<const char*> {};
@@ -143,7 +144,8 @@ TEST_P(RemuxTest, CopiesH264PacketsUnchanged) {
   expectProgressRisesToOne(progress);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, RemuxTest, ::testing::Values("opus", "aac"));
+INSTANTIATE_TEST_SUITE_P(Recordings, RemuxTest, ::testing::Values("opus", "aac"),
+                         [](const auto& info) { return std::string(info.param) + "Sound"; });
 
 TEST_F(Mp4ConversionTest, UnreadableRecordingsFailAndLeaveNothingBehind) {
   const std::filesystem::path good = record("good.webm", {});
@@ -168,6 +170,23 @@ TEST_F(Mp4ConversionTest, UnreadableRecordingsFailAndLeaveNothingBehind) {
     EXPECT_EQ(leftovers({"good.webm", name}), std::vector<std::string>{});
     std::filesystem::remove(source);
   }
+}
+
+TEST_F(Mp4ConversionTest, ARecordingCutOffMidwayKeepsWhatItHolds) {
+  // A recorder that stopped abruptly (the page crashed) leaves a file that
+  // simply ends; everything before the cut is still worth having.
+  const std::filesystem::path whole = record("whole.webm", {.seconds = 4});
+  const std::filesystem::path cut = folder / "cut.webm";
+  std::filesystem::copy_file(whole, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+
+  const Mp4ConversionResult result = convert(cut);
+
+  ASSERT_EQ(result.error, "");
+  const MediaFacts mp4 = probeMedia(result.path);
+  EXPECT_GT(mp4.statedSeconds, 1);
+  EXPECT_LT(mp4.statedSeconds, 3);
+  EXPECT_EQ(progress.back(), 1.0);
 }
 
 TEST_F(Mp4ConversionTest, MissingFileNamesTheProblem) {

@@ -30,8 +30,8 @@ std::string whiteboardGraph(const RecordingSpec& spec) {
   const int cameraWidth = spec.width / 4 & ~1;
   const int cameraHeight = cameraWidth * 3 / 4 & ~1;
   return "color=c=black:s=" + size + ":r=30:d=" + duration + "[page];color=c=white:s=10x10:r=30:d=" + duration +
-         "[pen];testsrc2=s=" + std::to_string(cameraWidth) + "x" + std::to_string(cameraHeight) + ":r=30:d=" +
-         duration +
+         "[pen];testsrc2=s=" + std::to_string(cameraWidth) + "x" + std::to_string(cameraHeight) +
+         ":r=30:d=" + duration +
          ",noise=alls=12:allf=t[camera];"
          "[page][pen]overlay=x='W/2+W*0.4*sin(t*0.25)*cos(t*0.07)':y='H/2+H*0.4*sin(t*0.45)',"
          "lagfun=decay=1,negate,format=yuv420p[board];"
@@ -68,8 +68,8 @@ void makeRecording(const std::filesystem::path& file, const RecordingSpec& spec)
   const std::string bitRate = std::to_string(spec.videoBitRate);
   if (spec.video == "h264") {
     // Like a browser's software H.264: baseline profile, no B-frames.
-    arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-profile:v", "baseline",
-                                       "-pix_fmt", "yuv420p", "-b:v", bitRate, "-g", "300"});
+    arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-profile:v", "baseline", "-pix_fmt",
+                                       "yuv420p", "-b:v", bitRate, "-g", "300"});
   } else {
     arguments.insert(arguments.end(), {"-c:v", spec.video == "vp9" ? "libvpx-vp9" : "libvpx", "-deadline", "realtime",
                                        "-cpu-used", "8", "-b:v", bitRate, "-g", "300"});

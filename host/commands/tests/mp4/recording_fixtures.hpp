@@ -17,7 +17,7 @@ struct RecordingSpec {
   int width = 320;
   int height = 240;
   double seconds = 3;
-  std::string video = "vp8";  // "vp8", "vp9" or "h264"
+  std::string video = "vp8";   // "vp8", "vp9" or "h264"
   std::string audio = "opus";  // "opus", "aac" or "" for none
   int64_t videoBitRate = 500'000;
   // A whiteboard at work (strokes appearing on a light page) instead of the
