@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FIXTURE_FOLDER [PREFERENCE]\n", argv[0]);
     return 2;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress lines in order with FFmpeg's own
   const std::filesystem::path folder = argv[1];
   const std::string preference = argc > 2 ? argv[2] : "auto";
   std::filesystem::create_directories(folder);
