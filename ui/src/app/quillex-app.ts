@@ -77,6 +77,12 @@ import { PngExport } from '../output/export-png';
 import { sanitizeFilename } from '../output/sanitize-filename';
 import { joinOutputPath } from '../output/join-output-path';
 import { LiveOverlay } from './live-overlay';
+import { BoardRecording, type RecordingMedia } from './recording';
+import { callHost } from '../host/bridge';
+import { getRecordingMimeCandidates, getRecordingProfile } from '../output/recording/recording-profile';
+import { fitRecordingViewport } from '../output/recording/recording-fit';
+import { getRecordingSceneKey } from '../output/recording/recording-surface';
+import { drawCameraToRecording } from '../output/recording/camera-drawing';
 
 const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
 const LOADING_TEXT = '正在读取本机文稿…';
@@ -106,8 +112,6 @@ export class QuillexApp {
   // Closing the desktop window: a confirmation is on screen; the user said yes.
   closePromptOpen = false;
   closeApproved = false;
-  /** Set whenever the committed content changes (the recording scene redraws then). */
-  recordingSceneDirty = true;
 
   private readonly toast: Toast;
   private readonly paperView: PaperView;
@@ -127,6 +131,7 @@ export class QuillexApp {
   readonly outputFolders: OutputFolders;
   readonly pngExport: PngExport;
   readonly overlay: LiveOverlay;
+  readonly recording: BoardRecording;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -220,9 +225,7 @@ export class QuillexApp {
       logicalHeight: () => this.viewport.logicalHeight,
       visibleRect: () => this.viewport.getVisibleCanvasRect(),
       readAsset: (assetId) => this.store.getAsset(assetId),
-      tileStored: () => {
-        this.recordingSceneDirty = true;
-      },
+      tileStored: () => this.recording.surface.markDirty(),
     });
     this.staleModules = new StaleModuleRecovery({
       showToast: (text) => this.showToast(text),
@@ -293,6 +296,35 @@ export class QuillexApp {
       },
       showToast: (text) => this.showToast(text),
     }, query);
+    this.recording = new BoardRecording({
+      els: this.els,
+      inHost: isHostRuntime(),
+      page: () => this.model.page,
+      pageSize: () => ({ width: this.viewport.logicalWidth, height: this.viewport.logicalHeight }),
+      visibleRect: () => this.viewport.getVisibleCanvasRect(),
+      drawImports: (context, rect) => this.documentLayer.drawImportedItems(context, rect),
+      loadImportTiles: (rect, margin) => this.documentLayer.ensureImportTilesForBounds(rect, margin),
+      inkColor: () => this.settings.color,
+      currentStroke: () => this.liveStroke.current,
+      media: this.recordingMedia(),
+      boardName: () => this.model.state.name,
+      quality: () => this.recordingQuality,
+      setQuality: (quality) => {
+        this.recordingQuality = quality;
+        this.savePreferences();
+      },
+      encoderPreference: () => this.hardwareEncoderPreference,
+      setEncoderPreference: (preference) => {
+        this.hardwareEncoderPreference = preference;
+        this.savePreferences();
+      },
+      readEncoderStatus: () => callHost('get_hardware_encoder_status'),
+      convertToMp4: () => Promise.reject(new Error('转换 MP4 失败，已保留 WebM 文件')),
+      fixWebmDuration: (blob) => Promise.resolve(blob),
+      save: (blob, name, type) => this.saveBlobToOutput('recording', blob, name, type),
+      download: (blob, name) => this.downloadBlobFallback(blob, name),
+      showToast: (text) => this.showToast(text),
+    });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
       showSaveState: (text) => {
@@ -358,6 +390,7 @@ export class QuillexApp {
     bindUpdatesControl(document);
     bindImportControls(this.els.importBtn, this.els.importInput, document, this.importer);
     this.els.exportBtn.addEventListener('click', () => void this.exportPNG());
+    if (!this.overlayMode) this.recording.start();
     bindRecordDock({
       button: this.els.recordDockBtn,
       dock: this.els.recordDock,
@@ -403,7 +436,7 @@ export class QuillexApp {
   // ---- following the board ------------------------------------------------------
 
   private follow(change: BoardChange): void {
-    this.recordingSceneDirty = true;
+    this.recording.follow(change);
     this.overlay.follow(change);
     this.selection.follow(change);
     this.paperView.follow(change);
@@ -441,7 +474,7 @@ export class QuillexApp {
   /** Redraws all committed content of the active page now. */
   renderCommitted(): void {
     if (!this.viewport.logicalWidth) return;
-    this.recordingSceneDirty = true;
+    this.recording.surface.markDirty();
     this.vectorLayer.sync();
     this.shapeLayer.sync();
     if (!this.overlayMode) this.documentLayer.renderImportedLayer();
@@ -694,6 +727,7 @@ export class QuillexApp {
   handleCanvasScroll(): void {
     this.viewport.handleCanvasScroll();
     this.overlay.scrolled();
+    this.recording.scrolled();
     if (!this.overlayMode) this.documentLayer.scheduleImportedLayerRender();
     // The live layer follows the view: the selection is painted again where it now is.
     this.renderSelectionOverlay();
@@ -888,7 +922,11 @@ export class QuillexApp {
   readonly joinOutputPath = joinOutputPath;
 
   private readonly settingsActions: SettingsActions = {
-    refreshStatus: () => this.outputFolders.refreshDefaultOutputPaths(),
+    refreshStatus: () => {
+      this.recording.settings.updateRecordingQualityUI();
+      this.recording.settings.updateHardwareEncodingStatus();
+      return this.outputFolders.refreshDefaultOutputPaths();
+    },
     chooseOutputDirectory: (kind) => this.chooseOutputDirectory(kind),
   };
 
@@ -934,4 +972,128 @@ export class QuillexApp {
     const empty = !this.liveStroke.current && !page.strokes.length && !page.shapes.length && !page.imports.length;
     this.els.emptyHint.hidden = !empty;
   }
+
+  // ---- the facade: recording ---------------------------------------------------------
+
+  /** The microphone-only stand-in until the camera joins the recording. */
+  private recordingMedia(): RecordingMedia {
+    let stream: MediaStream | null = null;
+    return {
+      acquireForRecording: async () => {
+        if (!navigator.mediaDevices?.getUserMedia) throw new Error('当前环境不支持摄像头和麦克风');
+        stream = await navigator.mediaDevices.getUserMedia({
+          audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
+        });
+        return stream;
+      },
+      closeCameraByForce: () => {
+        for (const track of stream?.getTracks() ?? []) track.stop();
+        stream = null;
+      },
+      handleMediaError: () => this.showToast('无法启动录制设备'),
+      cameraPicture: () => null,
+    };
+  }
+
+  get recordingSceneDirty(): boolean {
+    return this.recording.surface.recordingSceneDirty;
+  }
+
+  set recordingSceneDirty(dirty: boolean) {
+    if (dirty) this.recording.surface.markDirty();
+    else this.recording.surface.recordingSceneDirty = false;
+  }
+
+  toggleRecording(): Promise<void> {
+    return this.recording.session.toggleRecording();
+  }
+
+  stopRecording(): void {
+    this.recording.session.stopRecording();
+  }
+
+  /** True from the start of a recording until its file is handled (saved, offered or converted). */
+  isRecording(): boolean {
+    return this.recording.session.active || this.recording.session.converting;
+  }
+
+  get mediaRecorder(): MediaRecorder | null {
+    return this.recording.session.mediaRecorder;
+  }
+
+  get recordedChunks(): Blob[] | null {
+    return this.recording.session.recordedChunks;
+  }
+
+  get recordingOutputStream(): MediaStream | null {
+    return this.recording.session.recordingOutputStream;
+  }
+
+  get recordingStartedAt(): number {
+    return this.recording.session.recordingStartedAt;
+  }
+
+  get compositeCanvas(): HTMLCanvasElement | null {
+    return this.recording.surface.compositeCanvas;
+  }
+
+  get recordingSceneCanvas(): HTMLCanvasElement | null {
+    return this.recording.surface.recordingSceneCanvas;
+  }
+
+  get recordingSceneKey(): string {
+    return this.recording.surface.recordingSceneKey;
+  }
+
+  renderRecordingFrame(): void {
+    this.recording.surface.renderRecordingFrame();
+  }
+
+  releaseRecordingSurface(): void {
+    this.recording.surface.releaseRecordingSurface();
+  }
+
+  resetRecordingUI(): void {
+    this.recording.session.resetRecordingUI();
+  }
+
+  updateRecordingTime(): void {
+    this.recording.session.updateRecordingTime();
+  }
+
+  get audioMeterLevel(): number {
+    return this.recording.meter.audioMeterLevel;
+  }
+
+  get hardwareEncodingEnabled(): boolean {
+    return this.hardwareEncoderPreference !== 'software';
+  }
+
+  get hardwareEncoderStatus() {
+    return this.recording.settings.hardwareEncoderStatus;
+  }
+
+  getRecordingProfile() {
+    return getRecordingProfile(this.recordingQuality);
+  }
+
+  getRecordingMimeCandidates(): string[] {
+    return getRecordingMimeCandidates(this.hardwareEncodingEnabled);
+  }
+
+  updateRecordingQualityUI(): void {
+    this.recording.settings.updateRecordingQualityUI();
+  }
+
+  updateHardwareEncodingStatus(): void {
+    this.recording.settings.updateHardwareEncodingStatus();
+  }
+
+  refreshHardwareEncoderStatus(): Promise<void> {
+    return this.recording.settings.refreshHardwareEncoderStatus();
+  }
+
+  readonly fitRecordingViewport = fitRecordingViewport;
+  readonly getRecordingSceneKey = getRecordingSceneKey;
+  readonly drawCameraToRecording = drawCameraToRecording;
 }
