@@ -123,8 +123,8 @@ export class RecordingSession {
     this.recordedChunks = chunks;
 
     this.recordingStartedAt = startedAt;
-    window.clearInterval(this.recordingTimer);
-    this.recordingTimer = window.setInterval(() => this.updateRecordingTime(), CLOCK_INTERVAL_MS);
+    clearInterval(this.recordingTimer);
+    this.recordingTimer = setInterval(() => this.updateRecordingTime(), CLOCK_INTERVAL_MS);
     const { recordBtn, recordBtnLabel, recordTime } = this.deps.controls;
     recordBtn.classList.add('recording');
     recordBtnLabel.textContent = '停止录制';
@@ -139,7 +139,7 @@ export class RecordingSession {
   private renderFrameLoop(): void {
     if (this.mediaRecorder?.state !== 'recording') return;
     this.deps.surface.renderRecordingFrame();
-    this.recordingFrameTimer = window.setTimeout(() => this.renderFrameLoop(), FRAME_INTERVAL_MS);
+    this.recordingFrameTimer = setTimeout(() => this.renderFrameLoop(), FRAME_INTERVAL_MS);
   }
 
   updateRecordingTime(): void {
@@ -171,9 +171,9 @@ export class RecordingSession {
   }
 
   resetRecordingUI(): void {
-    window.clearTimeout(this.recordingFrameTimer);
+    clearTimeout(this.recordingFrameTimer);
     this.recordingFrameTimer = 0;
-    window.clearInterval(this.recordingTimer);
+    clearInterval(this.recordingTimer);
     this.recordingTimer = 0;
     this.deps.meter.stopAudioMeter();
     const { recordBtn, recordBtnLabel, recordTime } = this.deps.controls;
