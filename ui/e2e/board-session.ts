@@ -20,13 +20,13 @@ export interface StrokeInfo {
   rawPoints: { x: number; y: number; phase: string; pressure: number; tiltX: number; tiltY: number; pointerType: string }[];
 }
 
-export function useBoardSession() {
+export function useBoardSession(options: { browserArgs?: readonly string[] } = {}) {
   let browser: Browser;
   let server: { url: string; close(): Promise<void> };
   const contexts: BrowserContext[] = [];
 
   beforeAll(async () => {
-    [browser, server] = await Promise.all([launchChromium(), serveBuiltPage()]);
+    [browser, server] = await Promise.all([launchChromium(options.browserArgs), serveBuiltPage()]);
   });
   afterAll(async () => {
     await browser?.close();

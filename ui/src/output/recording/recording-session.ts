@@ -50,8 +50,8 @@ export class RecordingSession {
   recordedChunks: Blob[] | null = null;
   recordingOutputStream: MediaStream | null = null;
   recordingStartedAt = 0;
-  recordingTimer = 0;
-  recordingFrameTimer = 0;
+  recordingTimer: ReturnType<typeof setInterval> | undefined;
+  recordingFrameTimer: ReturnType<typeof setTimeout> | undefined;
   /** A start is being prepared (media and tiles loading): a second press waits for it. */
   preparing = false;
   /** A saved recording is being turned into MP4. */
@@ -172,9 +172,9 @@ export class RecordingSession {
 
   resetRecordingUI(): void {
     clearTimeout(this.recordingFrameTimer);
-    this.recordingFrameTimer = 0;
+    this.recordingFrameTimer = undefined;
     clearInterval(this.recordingTimer);
-    this.recordingTimer = 0;
+    this.recordingTimer = undefined;
     this.deps.meter.stopAudioMeter();
     const { recordBtn, recordBtnLabel, recordTime } = this.deps.controls;
     recordBtn.classList.remove('recording');
