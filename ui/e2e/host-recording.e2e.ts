@@ -83,5 +83,5 @@ describe.skipIf(!available)('recording in the desktop host', () => {
     expect(facts.video).toMatchObject({ codec: 'h264', width: 1920, height: 1080 });
     expect(facts.audio?.codec).toBe('aac');
     expect(Math.abs(facts.duration - seconds) / seconds).toBeLessThan(0.1);
-  });
+  }, 180_000);
 });

@@ -9,7 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { FAKE_MEDIA_ARGS } from './browser';
 import { readApp, useBoardSession, type Board } from './board-session';
 import { downloadedBytes } from './export-session';
-import { countDark, frameAt, lastPictureTime, probeVideo } from './video-probe';
+import { countDark, frameAt, pictureTimes, probeVideo } from './video-probe';
 
 const session = useBoardSession({ browserArgs: FAKE_MEDIA_ARGS });
 const folder = mkdtempSync(join(tmpdir(), 'quillex-recording-'));
@@ -124,8 +124,10 @@ describe('recording the board', () => {
     const video = { width: 1920, height: 1080 };
     const first = await inRecording(page, before, video);
     const second = await inRecording(page, during, video);
-    const early = await frameAt(path, Math.min(0.4, writtenAt / 2));
-    const late = await frameAt(path, await lastPictureTime(path));
+    const times = await pictureTimes(path);
+    expect(times[0]).toBeLessThan(writtenAt);
+    const early = await frameAt(path, times[0]);
+    const late = await frameAt(path, times.at(-1)!);
     expect(countDark(early, first)).toBeGreaterThan(150);
     expect(countDark(early, second)).toBeLessThan(20);
     expect(countDark(late, first)).toBeGreaterThan(150);
@@ -161,7 +163,25 @@ describe('recording the board', () => {
     const facts = await probeVideo(path);
     expect(facts.video).toMatchObject({ width: 1080, height: 1920 });
     expect(facts.duration).toBeGreaterThan(1.5);
-    const late = await frameAt(path, await lastPictureTime(path));
+    const late = await frameAt(path, (await pictureTimes(path)).at(-1)!);
     expect(countDark(late, await inRecording(page, written, { width: 1080, height: 1920 }))).toBeGreaterThan(150);
+  });
+
+  it('keeps what was recorded when the microphone is unplugged', async () => {
+    const board = await session.openBoard(SOFTWARE_ENCODER);
+    const { page } = board;
+    await captureToasts(page);
+    await startRecording(page);
+    await page.waitForTimeout(1500);
+    const [download] = await Promise.all([
+      page.waitForEvent('download', { timeout: 30_000 }),
+      // What the platform does to the track of a microphone that went away.
+      page.evaluate(() => window.quillexApp!.recordingOutputStream!.getAudioTracks()[0].dispatchEvent(new Event('ended'))),
+    ]);
+    const path = join(folder, `unplugged-${download.suggestedFilename()}`);
+    writeFileSync(path, await downloadedBytes(download));
+    expect(await toasts(page)).toContain('麦克风已断开，录制已停止，正在保存已录制的内容');
+    expect((await toasts(page)).at(-1)).toBe('录制完成，视频已保存');
+    expect((await probeVideo(path)).duration).toBeGreaterThan(1);
   });
 });

@@ -48,11 +48,10 @@ export async function frameAt(path: string, seconds: number, { seek = false } = 
   return PNG.sync.read(bytes);
 }
 
-/** The time of the video track's last picture: the encoder may drop pictures when the machine is busy. */
-export async function lastPictureTime(path: string): Promise<number> {
+/** The times of the video track's pictures, in order: the encoder may drop pictures when the machine is busy. */
+export async function pictureTimes(path: string): Promise<number[]> {
   const { stdout } = await run('ffprobe', ['-v', 'error', '-select_streams', 'v', '-show_entries', 'packet=pts_time', '-of', 'csv=p=0', path]);
-  const times = stdout.split('\n').map(Number).filter((time) => Number.isFinite(time) && time > 0);
-  return Math.max(0, ...times);
+  return stdout.split('\n').filter((line) => line.trim() !== '').map(Number).filter(Number.isFinite).sort((a, b) => a - b);
 }
 
 /** Pixels within `rect` darker than `threshold` on every channel. */

@@ -12,6 +12,6 @@ export const RECORDING_MESSAGES = Object.freeze({
   cancelled: '已取消保存视频',
   downloaded: '录制完成，视频已保存',
   folderUnavailable: '指定目录不可用，已改用默认下载位置保存视频',
-  converting: '正在转换为 MP4',
+  microphoneLost: '麦克风已断开，录制已停止，正在保存已录制的内容',
   convertFailed: '转换 MP4 失败，已保留 WebM 文件：',
 });

@@ -116,6 +116,14 @@ export class RecordingSession {
     });
     recorder.addEventListener('stop', () => void this.finishRecording(recorder, chunks, startedAt, stream));
     recorder.addEventListener('error', () => this.recorderFailed(recorder, chunks, stream));
+    // An unplugged microphone ends its track: what was recorded so far is kept and saved.
+    for (const track of audioTracks) {
+      track.addEventListener('ended', () => {
+        if (this.mediaRecorder !== recorder || recorder.state !== 'recording') return;
+        this.stopRecording();
+        this.deps.showToast(M.microphoneLost);
+      });
+    }
     // Without a time slice the whole file arrives at the stop. A start that throws leaves no recorder behind.
     recorder.start();
     this.mediaRecorder = recorder;
