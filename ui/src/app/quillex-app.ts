@@ -83,6 +83,9 @@ import { getRecordingMimeCandidates, getRecordingProfile } from '../output/recor
 import { fitRecordingViewport } from '../output/recording/recording-fit';
 import { getRecordingSceneKey } from '../output/recording/recording-surface';
 import { drawCameraToRecording } from '../output/recording/camera-drawing';
+import { CameraController } from '../output/camera/camera-controller';
+import type { CameraFrame, CameraGestureMode, CameraShape } from '../output/camera/camera-frame';
+import type { MediaWants } from '../output/camera/media-capture';
 
 const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
 const LOADING_TEXT = '正在读取本机文稿…';
@@ -132,6 +135,7 @@ export class QuillexApp {
   readonly pngExport: PngExport;
   readonly overlay: LiveOverlay;
   readonly recording: BoardRecording;
+  readonly camera: CameraController;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -162,7 +166,10 @@ export class QuillexApp {
     this.hardwareEncoderPreference = loadHardwareEncoderPreference();
     this.settings = new ToolSettings(loadPenBrush(), loadPreferences(), () => this.savePreferences());
 
-    this.viewport = new Viewport(this.els, context, this.model, () => this.renderCommitted());
+    this.viewport = new Viewport(this.els, context, this.model, () => {
+      this.renderCommitted();
+      this.camera.viewChanged();
+    });
     this.paperView = new PaperView(this.els, this.model);
     this.vectorLayer = new VectorLayer(
       this.els.strokeLayer,
@@ -354,6 +361,25 @@ export class QuillexApp {
       selectEraser: () => this.selectTool('eraser'),
       clearPage: () => this.clearPage(),
     });
+    this.camera = new CameraController({
+      els: this.els,
+      visibleRect: () => this.viewport.getVisibleCanvasRect(),
+      visualScale: () => this.viewScale,
+      paperOffset: () => {
+        const page = this.els.paper.getBoundingClientRect();
+        const area = this.els.boardArea.getBoundingClientRect();
+        return { x: page.left - area.left, y: page.top - area.top };
+      },
+      mediaDevices: () => this.model.state.mediaDevices,
+      setMediaDevices: (devices) => this.model.edit((edit) => edit.setMediaDevices(devices), { undoable: false }),
+      scheduleSave: () => this.scheduleSave(),
+      showToast: (text) => this.showToast(text),
+      isRecording: () => this.recordingActive,
+    });
+    // Each board remembers its devices: the start-up read and opening a board bring theirs.
+    this.model.subscribe((change) => {
+      if (change.type === 'replaced' && change.cause !== 'undo' && change.cause !== 'redo') this.camera.useBoardDevices();
+    });
   }
 
   /** Binds the controls and lays the page out; called once after construction. */
@@ -394,10 +420,9 @@ export class QuillexApp {
     bindRecordDock({
       button: this.els.recordDockBtn,
       dock: this.els.recordDock,
-      closeDevicePopover: () => {
-        this.els.mediaDevicePopover.hidden = true;
-      },
+      closeDevicePopover: () => void this.camera.devices.cancelMediaDeviceSelection(),
     });
+    this.camera.bind();
     bindSettingsDialog(this.settingsActions);
     if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
     if (!this.overlayMode) this.staleModules.armGuard();
@@ -726,6 +751,7 @@ export class QuillexApp {
 
   handleCanvasScroll(): void {
     this.viewport.handleCanvasScroll();
+    this.camera.viewChanged();
     this.overlay.scrolled();
     this.recording.scrolled();
     if (!this.overlayMode) this.documentLayer.scheduleImportedLayerRender();
@@ -1096,4 +1122,131 @@ export class QuillexApp {
   readonly fitRecordingViewport = fitRecordingViewport;
   readonly getRecordingSceneKey = getRecordingSceneKey;
   readonly drawCameraToRecording = drawCameraToRecording;
+
+  // ---- the facade: camera and microphone -----------------------------------------
+
+  /** Stands in for the recorder's state until recording is wired: while true the camera stays on and devices stay fixed. */
+  recordingActive = false;
+
+  get mediaStream(): MediaStream | null {
+    return this.camera.capture.mediaStream;
+  }
+
+  /** The microphone tracks a recording records. */
+  get liveAudioTracks(): MediaStreamTrack[] {
+    return this.camera.capture.liveAudioTracks();
+  }
+
+  get selectedCameraId(): string {
+    return this.camera.capture.selectedCameraId;
+  }
+
+  get selectedMicrophoneId(): string {
+    return this.camera.capture.selectedMicrophoneId;
+  }
+
+  get cameraRequestId(): number {
+    return this.camera.capture.cameraRequestId;
+  }
+
+  get cameraEnabled(): boolean {
+    return this.camera.cameraEnabled;
+  }
+
+  get cameraBusy(): boolean {
+    return this.camera.cameraBusy;
+  }
+
+  /** Whether the camera picture is on the board (a recording draws it then). */
+  get cameraShown(): boolean {
+    return this.camera.cameraShown;
+  }
+
+  get cameraShape(): CameraShape {
+    return this.camera.cameraShape;
+  }
+
+  get cameraFrame(): CameraFrame {
+    return this.camera.cameraFrame;
+  }
+
+  get cameraGesture() {
+    return this.camera.cameraGesture;
+  }
+
+  get devicePickerSnapshot() {
+    return this.camera.devices.devicePickerSnapshot;
+  }
+
+  get deviceSwitchPromise(): Promise<void> {
+    return this.camera.devices.deviceSwitchPromise;
+  }
+
+  get deviceSwitchGeneration(): number {
+    return this.camera.devices.deviceSwitchGeneration;
+  }
+
+  ensureMedia(force = false, wants: MediaWants = {}): Promise<MediaStream | null> {
+    return this.camera.capture.ensureMedia(force, wants);
+  }
+
+  bindCameraPreview(show = true): Promise<void> {
+    return this.camera.bindCameraPreview(show);
+  }
+
+  toggleCamera(): Promise<void> {
+    return this.camera.toggleCamera();
+  }
+
+  closeCamera(options: { force?: boolean } = {}): boolean {
+    return this.camera.closeCamera(options);
+  }
+
+  handleMediaError(error: unknown): void {
+    this.camera.handleMediaError(error);
+  }
+
+  populateMediaDevices(): Promise<void> {
+    return this.camera.devices.populateMediaDevices();
+  }
+
+  openMediaDevicePicker(): Promise<void> {
+    return this.camera.devices.openMediaDevicePicker();
+  }
+
+  previewMediaDeviceSelection(): Promise<void> {
+    return this.camera.devices.previewMediaDeviceSelection();
+  }
+
+  switchMediaDevices(cameraId: string, microphoneId: string, options: { announce?: boolean } = {}): Promise<void> {
+    return this.camera.devices.switchMediaDevices(cameraId, microphoneId, options);
+  }
+
+  confirmMediaDeviceSelection(): Promise<void> {
+    return this.camera.devices.confirmMediaDeviceSelection();
+  }
+
+  cancelMediaDeviceSelection(): Promise<void> {
+    return this.camera.devices.cancelMediaDeviceSelection();
+  }
+
+  setCameraShape(shape: string): void {
+    this.camera.setCameraShape(shape);
+  }
+
+  applyCameraFrame(): void {
+    this.camera.applyCameraFrame();
+  }
+
+  beginCameraGesture(event: PointerEvent, mode: CameraGestureMode): void {
+    this.camera.beginCameraGesture(event, mode);
+  }
+
+  moveCameraGesture(event: PointerEvent): void {
+    this.camera.moveCameraGesture(event);
+  }
+
+  endCameraGesture(): void {
+    this.camera.endCameraGesture();
+  }
 }
