@@ -36,11 +36,14 @@ export function useBoardSession(options: { browserArgs?: readonly string[] } = {
     await Promise.all(contexts.splice(0).map((context) => context.close()));
   });
 
-  /** Opens the board in a new context; `prepare` runs before the page's own scripts. */
-  async function openBoard(storedPreferences?: string, options: { context?: BrowserContext } = {}): Promise<Board> {
+  /**
+   * Opens the board in a new context (with `permissions` granted, such as
+   * the camera's), or in `context`; stored preferences are set before the page's own scripts.
+   */
+  async function openBoard(storedPreferences?: string, options: { context?: BrowserContext; permissions?: string[] } = {}): Promise<Board> {
     let context = options.context;
     if (!context) {
-      context = await browser.newContext({ viewport: { width: 1440, height: 900 }, hasTouch: true });
+      context = await browser.newContext({ viewport: { width: 1440, height: 900 }, hasTouch: true, permissions: options.permissions });
       contexts.push(context);
       if (storedPreferences !== undefined) {
         await context.addInitScript((text) => localStorage.setItem('quillex-preferences-v1', text), storedPreferences);

@@ -23,6 +23,7 @@ import { mediaErrorMessage } from './media-errors';
 import { browserCapturePlatform, listBrowserDevices, onDeviceListChange } from './browser-media';
 
 export interface CameraElements extends DevicePopoverElements {
+  boardArea: HTMLElement;
   cameraBtn: HTMLButtonElement;
   cameraShapes: HTMLElement;
   cameraOverlay: HTMLElement;
@@ -140,6 +141,10 @@ export class CameraController {
       }
     }, true);
     onDeviceListChange(() => this.devices.refreshIfOpen());
+    // The sheet eases into a new zoom; once it is still, the picture takes its final place.
+    els.boardArea.addEventListener('transitionend', (event) => {
+      if (!els.cameraOverlay.contains(event.target as Node)) this.viewChanged();
+    });
   }
 
   /** Another board is in memory: its devices become the chosen ones. */
