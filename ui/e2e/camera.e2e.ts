@@ -2,7 +2,8 @@
 // capture devices (two cameras, a few microphones): switching it on and off,
 // shapes, dragging and resizing with mouse, touch and pen without writing on
 // the board, keeping its place on screen while the page scrolls and zooms,
-// the device popover, a refused permission, and the camera during a recording.
+// the device popover and a refused permission. The camera in a recording is
+// recording-camera.e2e.ts.
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { readApp as app, readStrokes, useBoardSession, type Board } from './board-session';
@@ -272,35 +273,5 @@ describe('the device popover', () => {
     await page.reload();
     await page.waitForSelector('html[data-board="ready"]');
     expect(await app(page, '[app.selectedCameraId, app.selectedMicrophoneId]')).toEqual([chosen.cameraId, chosen.microphoneId]);
-  });
-});
-
-describe('during a recording', () => {
-  test('the camera added mid-recording leaves the recorded microphone running; it cannot be closed or switched', async () => {
-    const { page } = await openCameraBoard();
-    // As a recording starts: the microphone alone, then the recorder runs.
-    await page.evaluate(async () => {
-      const quillex = window.quillexApp!;
-      await quillex.ensureMedia(false, { audio: true, showPreview: false });
-      (window as unknown as { __microphone: MediaStreamTrack }).__microphone = quillex.liveAudioTracks[0];
-      quillex.recordingActive = true;
-    });
-    await cameraOn(page);
-    expect(await app(page, `(() => {
-      const microphone = window.__microphone;
-      return [microphone.readyState, microphone.enabled, app.liveAudioTracks.includes(microphone), app.mediaStream.getVideoTracks().length];
-    })()`)).toEqual(['live', true, true, 1]);
-
-    await page.click('#cameraBtn');
-    await waitForToast(page, '请先停止录制');
-    expect(await page.isVisible('#cameraOverlay')).toBe(true);
-    await page.click('#mediaDeviceBtn');
-    await waitForToast(page, '录制中不能切换设备，请先停止录制');
-    expect(await page.isHidden('#mediaDevicePopover')).toBe(true);
-
-    // The recording's end closes everything.
-    expect(await app(page, `(() => { app.recordingActive = false; app.closeCamera({ force: true }); return [window.__microphone.readyState, app.mediaStream]; })()`))
-      .toEqual(['ended', null]);
-    expect(await page.isHidden('#cameraOverlay')).toBe(true);
   });
 });

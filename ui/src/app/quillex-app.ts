@@ -374,7 +374,7 @@ export class QuillexApp {
       setMediaDevices: (devices) => this.model.edit((edit) => edit.setMediaDevices(devices), { undoable: false }),
       scheduleSave: () => this.scheduleSave(),
       showToast: (text) => this.showToast(text),
-      isRecording: () => this.recordingActive,
+      isRecording: () => this.recording.session.isRecording,
     });
     // Each board remembers its devices: the start-up read and opening a board bring theirs.
     this.model.subscribe((change) => {
@@ -1001,23 +1001,18 @@ export class QuillexApp {
 
   // ---- the facade: recording ---------------------------------------------------------
 
-  /** The microphone-only stand-in until the camera joins the recording. */
+  /** The camera and microphone as the recording uses them. */
   private recordingMedia(): RecordingMedia {
-    let stream: MediaStream | null = null;
     return {
-      acquireForRecording: async () => {
-        if (!navigator.mediaDevices?.getUserMedia) throw new Error('当前环境不支持摄像头和麦克风');
-        stream = await navigator.mediaDevices.getUserMedia({
-          audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
-        });
-        return stream;
-      },
+      acquireForRecording: () => this.camera.capture.ensureMedia(false, { audio: true, showPreview: this.camera.cameraEnabled }),
       closeCameraByForce: () => {
-        for (const track of stream?.getTracks() ?? []) track.stop();
-        stream = null;
+        this.camera.closeCamera({ force: true });
       },
-      handleMediaError: () => this.showToast('无法启动录制设备'),
-      cameraPicture: () => null,
+      handleMediaError: (error) => this.camera.handleMediaError(error),
+      cameraPicture: () =>
+        this.camera.cameraShown && this.els.cameraPreview.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA
+          ? { video: this.els.cameraPreview, frame: this.camera.cameraFrame, shape: this.camera.cameraShape }
+          : null,
     };
   }
 
@@ -1124,9 +1119,6 @@ export class QuillexApp {
   readonly drawCameraToRecording = drawCameraToRecording;
 
   // ---- the facade: camera and microphone -----------------------------------------
-
-  /** Stands in for the recorder's state until recording is wired: while true the camera stays on and devices stay fixed. */
-  recordingActive = false;
 
   get mediaStream(): MediaStream | null {
     return this.camera.capture.mediaStream;

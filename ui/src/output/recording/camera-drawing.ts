@@ -1,14 +1,9 @@
 // The camera picture in the recorded frame: the same place relative to the
 // visible page, shape, mirroring and centred crop as the preview on screen.
 
-export type CameraShape = 'rect' | 'rounded' | 'circle';
+import type { CameraFrame, CameraShape } from '../camera/camera-frame';
 
-export interface CameraFrame {
-  x?: number;
-  y: number;
-  w: number;
-  h: number;
-}
+export type { CameraFrame, CameraShape };
 
 /** The part of the video drawn into a frame of aspect w / h: the centred crop. */
 export function cameraCrop(videoWidth: number, videoHeight: number, w: number, h: number) {
