@@ -91,7 +91,7 @@ class TreeReader {
 
   enum class Stop { None, Missing, Malformed };
   Stop stop = Stop::None;
-  // Missing: the range to ask for.
+  // Missing: the range to ask for, from the first byte it lacks.
   std::uint64_t needOffset = 0;
   std::uint64_t needLength = 0;
 
@@ -112,15 +112,15 @@ class TreeReader {
  private:
   const FileBytes& bytes_;
   std::uint64_t fileSize_;
-  // What to ask for when a byte is missing.
+  // The range being read, whose rest is asked for when a byte is missing.
   std::pair<std::uint64_t, std::uint64_t> wanted_;
 
   std::optional<std::uint8_t> byte(std::uint64_t offset) {
     std::optional<std::uint8_t> b = bytes_.at(offset);
     if (!b) {
       stop = Stop::Missing;
-      needOffset = wanted_.first;
-      needLength = wanted_.second - wanted_.first;
+      needOffset = offset;
+      needLength = wanted_.second - offset;
     }
     return b;
   }
