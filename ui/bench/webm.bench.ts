@@ -55,7 +55,13 @@ const statusKb = (pid: number, field: string) => {
   const match = new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
   return match ? Number(match[1]) * 1024 : 0;
 };
-const isRenderer = (pid: number) => readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+const commandLine = (pid: number) => readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+const parentOf = (pid: number) => Number(readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+// Chromium names its renderers; Qt WebEngine's keep the command line of the
+// zygote they were forked from.
+const isRenderer = (pid: number) =>
+  commandLine(pid).includes('--type=renderer') ||
+  (commandLine(pid).includes('--type=zygote') && commandLine(parentOf(pid)).includes('--type=zygote'));
 
 interface PeakWatch {
   /** Growth of the renderers' and of every process's resident memory at their peaks. */
