@@ -135,5 +135,12 @@ bench-overlay: host ui
 bench-server: deps
 	@scripts/bench-server.sh
 
+# Giving a 2 GB live WebM recording (a generated file on disk, chosen through
+# a file input) its duration in the page: time and peak memory, in the desktop
+# host and in headless Chromium.
+.PHONY: bench-webm
+bench-webm: host ui
+	cd ui && npx vite-node bench/webm.bench.ts
+
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay bench-webm

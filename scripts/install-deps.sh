@@ -30,6 +30,8 @@ if [ "$need" = test ]; then
     g++-mingw-w64-x86-64 openssl dpkg-dev
     # the relay's Redis tests and its benchmark
     redis-server wrk
+    # real WebM files for the duration patch, and reading their duration back
+    ffmpeg
   )
 fi
 command -v node >/dev/null || packages+=(nodejs)
