@@ -327,7 +327,6 @@ export class QuillexApp {
       },
       readEncoderStatus: () => callHost('get_hardware_encoder_status'),
       convertToMp4: () => Promise.reject(new Error('转换 MP4 失败，已保留 WebM 文件')),
-      fixWebmDuration: (blob) => Promise.resolve(blob),
       save: (blob, name, type) => this.saveBlobToOutput('recording', blob, name, type),
       download: (blob, name) => this.downloadBlobFallback(blob, name),
       showToast: (text) => this.showToast(text),

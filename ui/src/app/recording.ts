@@ -10,6 +10,7 @@ import { browserRecorderPlatform } from '../output/recording/recorder-choice';
 import { RecordingSession } from '../output/recording/recording-session';
 import { RecordingSurface, type RecordingCamera } from '../output/recording/recording-surface';
 import type { RecordingQuality } from '../output/recording/recording-profile';
+import { fixWebmDuration } from '../output/webm-duration';
 import { RecordingSettings } from '../shell/recording-settings';
 import type { Elements } from './elements';
 
@@ -43,8 +44,6 @@ export interface RecordingBoard {
   readEncoderStatus(): Promise<unknown>;
   /** Turns a saved recording into MP4 in the desktop host, reporting progress 0–1; answers the new path. */
   convertToMp4(path: string, encoderPreference: string, progress: (fraction: number) => void): Promise<string>;
-  /** Writes the measured length into a WebM recording (the blob itself when it cannot). */
-  fixWebmDuration(blob: Blob, durationMs: number): Promise<Blob>;
   save(blob: Blob, fileName: string, type: string): Promise<SaveAnswer>;
   download(blob: Blob, fileName: string): void;
   showToast(text: string): void;
@@ -87,7 +86,7 @@ export class BoardRecording {
       hardwareEncodingEnabled: () => board.encoderPreference() !== 'software',
       convertsToMp4: () => board.inHost && board.encoderPreference() !== 'software',
       boardName: () => board.boardName(),
-      fixWebmDuration: (blob, ms) => board.fixWebmDuration(blob, ms),
+      fixWebmDuration,
       save: (blob, name, type) => board.save(blob, name, type),
       download: (blob, name) => board.download(blob, name),
       convertToMp4: (path) => this.convert(path),
