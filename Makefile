@@ -135,6 +135,13 @@ bench-overlay: host ui
 bench-server: deps
 	@scripts/bench-server.sh
 
+# Giving a 2 GB live WebM recording (a generated file on disk, chosen through
+# a file input) its duration in the page: time and peak memory, in the desktop
+# host and in headless Chromium.
+.PHONY: bench-webm
+bench-webm: host ui
+	cd ui && npx vite-node bench/webm.bench.ts
+
 # The desktop host turning a ten-minute 1080p30 recording into MP4: H.264 in
 # Matroska copied, and a VP8 WebM of about 8 Mbit/s encoded again; seconds
 # and realtime factor. The recordings are made once, into build/fixtures/mp4.
@@ -145,4 +152,4 @@ bench-mp4: deps
 	./build/release-host/host/commands/mp4_conversion_bench build/fixtures/mp4
 
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay bench-mp4
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay bench-webm bench-mp4

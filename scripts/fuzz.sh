@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given seconds:
-# the engine's path generators, then the relay's request handlers (when the
-# server is part of the tree).
+# the engine's path generators and its WebM duration patch, then the relay's
+# request handlers (when the server is part of the tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -10,6 +10,14 @@ mkdir -p build/fuzz build/fuzz/corpus
 clang++-16 "${flags[@]}" -Iengine/include engine/src/*.cpp engine/fuzz/stroke_fuzzer.cpp -o build/fuzz/stroke_fuzzer
 build/fuzz/stroke_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   build/fuzz/corpus
+
+# Seeded with small recordings: random bytes seldom make a Segment with an Info.
+clang++-16 "${flags[@]}" -Iengine/include engine/src/webm_duration.cpp engine/fuzz/webm_duration_fuzzer.cpp \
+  -o build/fuzz/webm_duration_fuzzer
+mkdir -p build/fuzz/corpus-webm
+build/fuzz/webm_duration_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  -dict=engine/fuzz/webm.dict -artifact_prefix=build/fuzz/ -print_final_stats=1 build/fuzz/corpus-webm \
+  engine/fuzz/webm_corpus
 
 if [ -d server ]; then
   # Boost makes this one slow to compile: only when a source changed.

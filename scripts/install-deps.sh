@@ -32,6 +32,7 @@ if [ "$need" = test ]; then
     g++-mingw-w64-x86-64 openssl dpkg-dev
     # the relay's Redis tests and its benchmark
     redis-server wrk
+    # real WebM files for the duration patch, and reading their duration back;
     # recordings for the MP4 conversion's tests and benchmark
     ffmpeg
   )

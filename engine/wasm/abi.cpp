@@ -7,8 +7,8 @@
 //   - a handle, from the calls that make one;
 //   - a negative error code, from the one call that can refuse (a gesture
 //     step out of order).
-// No call keeps a record; gestures and nib paths in progress live behind
-// handles the page frees.
+// No call keeps a record; gestures, nib paths in progress and WebM duration
+// plans live behind handles the page frees.
 #include <cstdint>
 
 #include "abi_io.hpp"
@@ -18,6 +18,7 @@
 #include "quillex/path_text.hpp"
 #include "quillex/stroke_path.hpp"
 #include "quillex/stroke_sampling.hpp"
+#include "quillex/webm_duration.hpp"
 
 #define QX_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -196,4 +197,56 @@ QX_EXPORT(qx_intersects_path) std::int32_t qxIntersectsPath(double radius) {
   const Bounds centerline = in.bounds();
   const Bounds path = in.bounds();
   return strokeIntersectsEraserPath(stroke.view, centerline, in.points(), radius, path) ? 1 : 0;
+}
+
+// ---- WebM duration ----------------------------------------------------------------
+
+namespace {
+struct WebmPlanner {
+  std::uint64_t fileSize = 0;
+  double durationMs = 0;
+  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> windows;
+  WebmPlan plan;
+};
+
+// Offsets and sizes cross as doubles: whole numbers up to 2^53, else `fallback`.
+std::uint64_t fileOffset(double value, std::uint64_t fallback) {
+  return value >= 0 && value <= 9007199254740992.0 ? static_cast<std::uint64_t>(value) : fallback;
+}
+}  // namespace
+
+QX_EXPORT(qx_webm_new) std::uint32_t qxWebmNew(double fileSize, double durationMs) {
+  return handleOf(new WebmPlanner{fileOffset(fileSize, 0), durationMs, {}, {}});
+}
+QX_EXPORT(qx_webm_free) void qxWebmFree(std::uint32_t h) { delete fromHandle<WebmPlanner>(h); }
+
+// Makes room for `length` bytes of the file from `offset` and answers where
+// the page is to copy them.
+QX_EXPORT(qx_webm_window) std::uint8_t* qxWebmWindow(std::uint32_t h, double offset, std::uint32_t length) {
+  WebmPlanner& planner = *fromHandle<WebmPlanner>(h);
+  auto& window = planner.windows.emplace_back(fileOffset(offset, planner.fileSize), length);
+  return window.second.data();
+}
+
+// Plans with the windows given so far. Doubles: 0 when the file stays as it
+// is; 1 offset length: read those bytes and ask again; 2 then the address of
+// the new bytes, then source (0 new bytes, 1 the file) offset length per
+// piece. The new bytes stay until the next call with this handle.
+QX_EXPORT(qx_webm_plan) std::int32_t qxWebmPlan(std::uint32_t h) {
+  WebmPlanner& planner = *fromHandle<WebmPlanner>(h);
+  std::vector<WebmWindow> windows;
+  for (const auto& [offset, bytes] : planner.windows) windows.push_back({offset, bytes});
+  planner.plan = planWebmDurationPatch(windows, planner.fileSize, planner.durationMs);
+  const WebmPlan& plan = planner.plan;
+  auto& out = freshDoubles();
+  out.push_back(static_cast<double>(plan.status));
+  if (plan.status == WebmPlan::Status::NeedBytes) {
+    out.insert(out.end(), {static_cast<double>(plan.needOffset), static_cast<double>(plan.needLength)});
+  } else if (plan.status == WebmPlan::Status::Ready) {
+    out.push_back(static_cast<double>(reinterpret_cast<std::uintptr_t>(plan.fresh.data())));
+    for (const WebmPiece& p : plan.pieces)
+      out.insert(out.end(), {p.source == WebmPiece::Source::Fresh ? 0.0 : 1.0, static_cast<double>(p.offset),
+                             static_cast<double>(p.length)});
+  }
+  return answerDoubles();
 }

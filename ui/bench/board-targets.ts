@@ -17,11 +17,23 @@ export interface BoardTarget {
   reload(): Promise<void>;
   /** Resident memory of the whole program (every process of it), bytes. */
   residentBytes(): number;
+  /** The program's processes. */
+  processIds(): number[];
   close(): Promise<void>;
 }
 
 /** Resident set size of a process and all its descendants, from ps. */
 export function treeResidentBytes(rootPid: number, descendants = true): number {
+  const { rss, tree } = processTable();
+  return (descendants ? tree(rootPid) : [rootPid]).reduce((total, pid) => total + (rss.get(pid) ?? 0), 0);
+}
+
+/** The descendants of a process, without it. */
+export function descendantIds(rootPid: number): number[] {
+  return processTable().tree(rootPid).filter((pid) => pid !== rootPid);
+}
+
+function processTable(): { rss: Map<number, number>; tree(rootPid: number): number[] } {
   const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' })
     .trim()
     .split('\n')
@@ -32,14 +44,17 @@ export function treeResidentBytes(rootPid: number, descendants = true): number {
     rss.set(pid, kb * 1024);
     children.set(ppid, [...(children.get(ppid) ?? []), pid]);
   }
-  let total = 0;
-  const todo = [rootPid];
-  while (todo.length) {
-    const pid = todo.pop()!;
-    total += rss.get(pid) ?? 0;
-    if (descendants) todo.push(...(children.get(pid) ?? []));
-  }
-  return total;
+  const tree = (rootPid: number) => {
+    const pids: number[] = [];
+    const todo = [rootPid];
+    while (todo.length) {
+      const pid = todo.pop()!;
+      pids.push(pid);
+      todo.push(...(children.get(pid) ?? []));
+    }
+    return pids;
+  };
+  return { rss, tree };
 }
 
 /** The desktop host with `probes` run in every document as `window[globalName]`. */
@@ -64,6 +79,7 @@ export async function hostTarget(display: VirtualDisplay, probes: string, global
       await waitReady();
     },
     residentBytes: () => treeResidentBytes(host.child.pid!),
+    processIds: () => [host.child.pid!, ...descendantIds(host.child.pid!)],
     async close() {
       await host.stop();
       rmSync(profileDir, { recursive: true, force: true });
@@ -91,6 +107,7 @@ export async function chromiumTarget(url: string, probes: string): Promise<Board
     },
     // The browser runs as a child of this process: everything below it but this process itself.
     residentBytes: () => treeResidentBytes(process.pid) - treeResidentBytes(process.pid, false),
+    processIds: () => descendantIds(process.pid),
     async close() {
       await context.close();
       await browser.close();

@@ -20,13 +20,13 @@ export interface StrokeInfo {
   rawPoints: { x: number; y: number; phase: string; pressure: number; tiltX: number; tiltY: number; pointerType: string }[];
 }
 
-export function useBoardSession() {
+export function useBoardSession(options: { browserArgs?: readonly string[] } = {}) {
   let browser: Browser;
   let server: { url: string; close(): Promise<void> };
   const contexts: BrowserContext[] = [];
 
   beforeAll(async () => {
-    [browser, server] = await Promise.all([launchChromium(), serveBuiltPage()]);
+    [browser, server] = await Promise.all([launchChromium(options.browserArgs), serveBuiltPage()]);
   });
   afterAll(async () => {
     await browser?.close();
@@ -36,11 +36,14 @@ export function useBoardSession() {
     await Promise.all(contexts.splice(0).map((context) => context.close()));
   });
 
-  /** Opens the board in a new context; `prepare` runs before the page's own scripts. */
-  async function openBoard(storedPreferences?: string, options: { context?: BrowserContext } = {}): Promise<Board> {
+  /**
+   * Opens the board in a new context (with `permissions` granted, such as
+   * the camera's), or in `context`; stored preferences are set before the page's own scripts.
+   */
+  async function openBoard(storedPreferences?: string, options: { context?: BrowserContext; permissions?: string[] } = {}): Promise<Board> {
     let context = options.context;
     if (!context) {
-      context = await browser.newContext({ viewport: { width: 1440, height: 900 }, hasTouch: true });
+      context = await browser.newContext({ viewport: { width: 1440, height: 900 }, hasTouch: true, permissions: options.permissions });
       contexts.push(context);
       if (storedPreferences !== undefined) {
         await context.addInitScript((text) => localStorage.setItem('quillex-preferences-v1', text), storedPreferences);

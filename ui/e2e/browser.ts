@@ -6,15 +6,18 @@ import { fileURLToPath } from 'node:url';
 
 const UI_ROOT = fileURLToPath(new URL('..', import.meta.url));
 
-export async function launchChromium(): Promise<Browser> {
+export async function launchChromium(extraArgs: readonly string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--disable-quic',
+      '--disable-component-update', '--disable-sync', '--disable-quic', ...extraArgs,
     ],
   });
 }
+
+/** Chromium's own test camera (a moving pattern) and microphone (a beep), granted without asking. */
+export const FAKE_MEDIA_ARGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'] as const;
 
 /** Serves ui/dist (what `make` built) on a free port. */
 export async function serveBuiltPage(): Promise<{ url: string; close(): Promise<void> }> {

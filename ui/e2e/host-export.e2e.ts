@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { HOST_BINARY, hostTestsRun, penStroke, type DevToolsPage } from './host-session';
+import { HOST_BINARY, captureToasts, clickElement, hostTestsRun, penStroke, type DevToolsPage } from './host-session';
 import { useHostBoard } from './host-board';
 import { wave } from './input';
 import { waitForWindow, waitForWindowGone, x11, type XWindow } from './x11';
@@ -34,16 +34,6 @@ const unmount = (folder: string) => execFileSync('umount', ['-l', folder], { std
 
 /** A PNG's pixel size, from its header. */
 const pngSize = (bytes: Buffer) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-
-/** A real click at the middle of an element, through the page's input pipeline. */
-async function click(page: DevToolsPage, id: string): Promise<void> {
-  const { x, y } = await page.evaluate<{ x: number; y: number }>(
-    `(() => { const r = document.getElementById(${JSON.stringify(id)}).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`,
-  );
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
-}
 
 describe.skipIf(!available)('PNG export in the desktop host', () => {
   // The system folders come from the user's XDG settings, as on a real desktop.
@@ -82,7 +72,7 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
   })()`);
   /** Presses "导出", answers the save dialog that must open with `key`, and answers the message. */
   const exportThroughDialog = async (key: 'Escape' | 'Return', expected: string) => {
-    await click(page, 'exportBtn');
+    await clickElement(page, 'exportBtn');
     const dialog = await dialogOver(SAVE_TITLE);
     await x11(display(), 'key', String(dialog.id), key);
     await waitForWindowGone(display(), dialog.id);
@@ -93,17 +83,12 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
     page = await hostBoard.open();
     main = await waitForWindow(display(), 'main window', (w) => w.pid === hostBoard.host().child.pid && w.transientFor === null);
     // Every message, even one that repeats the text still on screen.
-    await page.evaluate(`(() => {
-      window.__toasts = [];
-      const app = window.quillexApp;
-      const show = app.showToast.bind(app);
-      app.showToast = (text) => { window.__toasts.push(text); show(text); };
-    })()`);
+    await captureToasts(page);
     const box = await page.evaluate<{ x: number; y: number }>(`(() => { const r = document.getElementById('paper').getBoundingClientRect(); return { x: r.left, y: r.top }; })()`);
     await penStroke(page, wave(box.x + 80, box.y + 160, 400));
     await page.waitFor('window.quillexApp.page.strokes.length === 1');
 
-    await click(page, 'settingsBtn');
+    await clickElement(page, 'settingsBtn');
     await page.waitFor(`document.getElementById('exportPathStatus').textContent === ${JSON.stringify(`${downloads}（系统默认）`)}`);
     expect(await page.evaluate('document.getElementById("recordingPathStatus").textContent')).toBe(`${videos}（系统默认）`);
 
@@ -116,7 +101,7 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
     // (the first file dialog of a run reads the file system): the user would type again, so does the test.
     const chosenShown = `document.getElementById('exportPathStatus').textContent === ${JSON.stringify(chosen)}`;
     for (let attempt = 0; attempt < 3 && !(await page.evaluate<boolean>(chosenShown)); attempt++) {
-      await click(page, 'chooseExportPathBtn');
+      await clickElement(page, 'chooseExportPathBtn');
       const picker = await dialogOver('选择导出文件保存目录');
       await new Promise((done) => setTimeout(done, 500 + attempt * 1000));
       await x11(display(), 'type', String(picker.id), chosen);
@@ -130,9 +115,9 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
     }
     await page.waitFor(chosenShown, 1000);
     expect(await toasts()).toContain('已设置导出文件保存目录');
-    await click(page, 'closeSettingsBtn');
+    await clickElement(page, 'closeSettingsBtn');
 
-    await click(page, 'exportBtn');
+    await clickElement(page, 'exportBtn');
     const target = join(chosen, FILE_NAME);
     expect(await waitForToast('已导出')).toBe(`已导出并保存到 ${target}`);
     const bytes = readFileSync(target);
@@ -154,7 +139,7 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
     expect(readFileSync(join(downloads, FILE_NAME)).subarray(0, 8)).toEqual(PNG_SIGNATURE);
 
     // The dialog's one filter gives a name typed without extension its ".png".
-    await click(page, 'exportBtn');
+    await clickElement(page, 'exportBtn');
     const dialog = await dialogOver(SAVE_TITLE);
     await x11(display(), 'type', String(dialog.id), 'lesson');
     await x11(display(), 'key', String(dialog.id), 'Return');

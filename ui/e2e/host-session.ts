@@ -289,3 +289,23 @@ export async function penStroke(page: DevToolsPage, points: PenPoint[]): Promise
     type: 'mouseReleased', button: 'left', buttons: 0, clickCount: 1, ...pen(last, 0),
   });
 }
+
+/** A real click at the middle of an element, through the page's input pipeline. */
+export async function clickElement(page: DevToolsPage, id: string): Promise<void> {
+  const { x, y } = await page.evaluate<{ x: number; y: number }>(
+    `(() => { const r = document.getElementById(${JSON.stringify(id)}).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`,
+  );
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+}
+
+/** Keeps every message the board shows in `window.__toasts`, even one repeating the text still on screen. */
+export async function captureToasts(page: DevToolsPage): Promise<void> {
+  await page.evaluate(`(() => {
+    window.__toasts = [];
+    const app = window.quillexApp;
+    const show = app.showToast.bind(app);
+    app.showToast = (text) => { window.__toasts.push(text); show(text); };
+  })()`);
+}

@@ -108,6 +108,20 @@ describe('edits', () => {
   });
 });
 
+describe('recording devices', () => {
+  test('a new choice is told once and keeps unknown fields; the same choice again tells nobody', () => {
+    const { model, history, changes } = setUp();
+    model.state.mediaDevices = { cameraId: '', microphoneId: '', later: 'kept' };
+    const choose = (cameraId: string, microphoneId: string) =>
+      model.edit((edit) => edit.setMediaDevices({ cameraId, microphoneId }), { undoable: false });
+    choose('cam-2', 'mic-1');
+    choose('cam-2', 'mic-1');
+    expect(model.state.mediaDevices).toEqual({ cameraId: 'cam-2', microphoneId: 'mic-1', later: 'kept' });
+    expect(changes.map((c) => c.type === 'edited' && [...c.boardFields])).toEqual([['mediaDevices']]);
+    expect(history.undoStack).toHaveLength(0);
+  });
+});
+
 describe('a step kept without a change', () => {
   test('grabbing a shape without moving it is still one undo step; a plain unchanged edit is none', () => {
     const { model, history } = setUp();

@@ -56,7 +56,7 @@ describe('loading', () => {
       7, 10, 1, 6, ...new TextEncoder().encode('memory'), 2, 0,
     ]);
     await expect(instantiateEngine(memoryOnly)).rejects.toThrowError(
-      /^engine\.wasm lacks _initialize, qx_input, qx_output, .*qx_intersects_path$/,
+      /^engine\.wasm lacks _initialize, qx_input, qx_output, .*qx_intersects_path, qx_webm_new, .*qx_webm_plan$/,
     );
   });
 });

@@ -76,6 +76,7 @@ export interface Elements {
   cameraDrag: HTMLElement;
   cameraCloseBtn: HTMLButtonElement;
   cameraResize: HTMLElement;
+  recordingStatus: HTMLElement;
 }
 
 export function lookUpElements(root: Document): Elements {

@@ -77,6 +77,15 @@ import { PngExport } from '../output/export-png';
 import { sanitizeFilename } from '../output/sanitize-filename';
 import { joinOutputPath } from '../output/join-output-path';
 import { LiveOverlay } from './live-overlay';
+import { BoardRecording, type RecordingMedia } from './recording';
+import { callHost } from '../host/bridge';
+import { getRecordingMimeCandidates, getRecordingProfile } from '../output/recording/recording-profile';
+import { fitRecordingViewport } from '../output/recording/recording-fit';
+import { getRecordingSceneKey } from '../output/recording/recording-surface';
+import { drawCameraToRecording } from '../output/recording/camera-drawing';
+import { CameraController } from '../output/camera/camera-controller';
+import type { CameraFrame, CameraGestureMode, CameraShape } from '../output/camera/camera-frame';
+import type { MediaWants } from '../output/camera/media-capture';
 
 const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
 const LOADING_TEXT = '正在读取本机文稿…';
@@ -106,8 +115,6 @@ export class QuillexApp {
   // Closing the desktop window: a confirmation is on screen; the user said yes.
   closePromptOpen = false;
   closeApproved = false;
-  /** Set whenever the committed content changes (the recording scene redraws then). */
-  recordingSceneDirty = true;
 
   private readonly toast: Toast;
   private readonly paperView: PaperView;
@@ -127,6 +134,8 @@ export class QuillexApp {
   readonly outputFolders: OutputFolders;
   readonly pngExport: PngExport;
   readonly overlay: LiveOverlay;
+  readonly recording: BoardRecording;
+  readonly camera: CameraController;
   readonly liveStroke: LiveStroke;
   readonly pen: PenTool;
   readonly eraser: EraserTool;
@@ -157,7 +166,10 @@ export class QuillexApp {
     this.hardwareEncoderPreference = loadHardwareEncoderPreference();
     this.settings = new ToolSettings(loadPenBrush(), loadPreferences(), () => this.savePreferences());
 
-    this.viewport = new Viewport(this.els, context, this.model, () => this.renderCommitted());
+    this.viewport = new Viewport(this.els, context, this.model, () => {
+      this.renderCommitted();
+      this.camera.viewChanged();
+    });
     this.paperView = new PaperView(this.els, this.model);
     this.vectorLayer = new VectorLayer(
       this.els.strokeLayer,
@@ -220,9 +232,7 @@ export class QuillexApp {
       logicalHeight: () => this.viewport.logicalHeight,
       visibleRect: () => this.viewport.getVisibleCanvasRect(),
       readAsset: (assetId) => this.store.getAsset(assetId),
-      tileStored: () => {
-        this.recordingSceneDirty = true;
-      },
+      tileStored: () => this.recording.surface.markDirty(),
     });
     this.staleModules = new StaleModuleRecovery({
       showToast: (text) => this.showToast(text),
@@ -293,6 +303,34 @@ export class QuillexApp {
       },
       showToast: (text) => this.showToast(text),
     }, query);
+    this.recording = new BoardRecording({
+      els: this.els,
+      inHost: isHostRuntime(),
+      page: () => this.model.page,
+      pageSize: () => ({ width: this.viewport.logicalWidth, height: this.viewport.logicalHeight }),
+      visibleRect: () => this.viewport.getVisibleCanvasRect(),
+      drawImports: (context, rect) => this.documentLayer.drawImportedItems(context, rect),
+      loadImportTiles: (rect, margin) => this.documentLayer.ensureImportTilesForBounds(rect, margin),
+      inkColor: () => this.settings.color,
+      currentStroke: () => this.liveStroke.current,
+      media: this.recordingMedia(),
+      boardName: () => this.model.state.name,
+      quality: () => this.recordingQuality,
+      setQuality: (quality) => {
+        this.recordingQuality = quality;
+        this.savePreferences();
+      },
+      encoderPreference: () => this.hardwareEncoderPreference,
+      setEncoderPreference: (preference) => {
+        this.hardwareEncoderPreference = preference;
+        this.savePreferences();
+      },
+      readEncoderStatus: () => callHost('get_hardware_encoder_status'),
+      convertToMp4: () => Promise.reject(new Error('转换 MP4 失败，已保留 WebM 文件')),
+      save: (blob, name, type) => this.saveBlobToOutput('recording', blob, name, type),
+      download: (blob, name) => this.downloadBlobFallback(blob, name),
+      showToast: (text) => this.showToast(text),
+    });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
     this.autosave = new Autosave(this.model, this.store, {
       showSaveState: (text) => {
@@ -321,6 +359,25 @@ export class QuillexApp {
     this.eraserMenu = new EraserMenu(this.els.eraserTool, this.els.eraserMenu, this.els.clearPageBtn, {
       selectEraser: () => this.selectTool('eraser'),
       clearPage: () => this.clearPage(),
+    });
+    this.camera = new CameraController({
+      els: this.els,
+      visibleRect: () => this.viewport.getVisibleCanvasRect(),
+      visualScale: () => this.viewScale,
+      paperOffset: () => {
+        const page = this.els.paper.getBoundingClientRect();
+        const area = this.els.boardArea.getBoundingClientRect();
+        return { x: page.left - area.left, y: page.top - area.top };
+      },
+      mediaDevices: () => this.model.state.mediaDevices,
+      setMediaDevices: (devices) => this.model.edit((edit) => edit.setMediaDevices(devices), { undoable: false }),
+      scheduleSave: () => this.scheduleSave(),
+      showToast: (text) => this.showToast(text),
+      isRecording: () => this.recording.session.isRecording,
+    });
+    // Each board remembers its devices: the start-up read and opening a board bring theirs.
+    this.model.subscribe((change) => {
+      if (change.type === 'replaced' && change.cause !== 'undo' && change.cause !== 'redo') this.camera.useBoardDevices();
     });
   }
 
@@ -358,13 +415,13 @@ export class QuillexApp {
     bindUpdatesControl(document);
     bindImportControls(this.els.importBtn, this.els.importInput, document, this.importer);
     this.els.exportBtn.addEventListener('click', () => void this.exportPNG());
+    if (!this.overlayMode) this.recording.start();
     bindRecordDock({
       button: this.els.recordDockBtn,
       dock: this.els.recordDock,
-      closeDevicePopover: () => {
-        this.els.mediaDevicePopover.hidden = true;
-      },
+      closeDevicePopover: () => void this.camera.devices.cancelMediaDeviceSelection(),
     });
+    this.camera.bind();
     bindSettingsDialog(this.settingsActions);
     if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
     if (!this.overlayMode) this.staleModules.armGuard();
@@ -403,7 +460,7 @@ export class QuillexApp {
   // ---- following the board ------------------------------------------------------
 
   private follow(change: BoardChange): void {
-    this.recordingSceneDirty = true;
+    this.recording.follow(change);
     this.overlay.follow(change);
     this.selection.follow(change);
     this.paperView.follow(change);
@@ -441,7 +498,7 @@ export class QuillexApp {
   /** Redraws all committed content of the active page now. */
   renderCommitted(): void {
     if (!this.viewport.logicalWidth) return;
-    this.recordingSceneDirty = true;
+    this.recording.surface.markDirty();
     this.vectorLayer.sync();
     this.shapeLayer.sync();
     if (!this.overlayMode) this.documentLayer.renderImportedLayer();
@@ -693,7 +750,9 @@ export class QuillexApp {
 
   handleCanvasScroll(): void {
     this.viewport.handleCanvasScroll();
+    this.camera.viewChanged();
     this.overlay.scrolled();
+    this.recording.scrolled();
     if (!this.overlayMode) this.documentLayer.scheduleImportedLayerRender();
     // The live layer follows the view: the selection is painted again where it now is.
     this.renderSelectionOverlay();
@@ -888,7 +947,11 @@ export class QuillexApp {
   readonly joinOutputPath = joinOutputPath;
 
   private readonly settingsActions: SettingsActions = {
-    refreshStatus: () => this.outputFolders.refreshDefaultOutputPaths(),
+    refreshStatus: () => {
+      this.recording.settings.updateRecordingQualityUI();
+      this.recording.settings.updateHardwareEncodingStatus();
+      return this.outputFolders.refreshDefaultOutputPaths();
+    },
     chooseOutputDirectory: (kind) => this.chooseOutputDirectory(kind),
   };
 
@@ -933,5 +996,248 @@ export class QuillexApp {
     const page = this.model.page;
     const empty = !this.liveStroke.current && !page.strokes.length && !page.shapes.length && !page.imports.length;
     this.els.emptyHint.hidden = !empty;
+  }
+
+  // ---- the facade: recording ---------------------------------------------------------
+
+  /** The camera and microphone as the recording uses them. */
+  private recordingMedia(): RecordingMedia {
+    return {
+      acquireForRecording: () => this.camera.capture.ensureMedia(false, { audio: true, showPreview: this.camera.cameraEnabled }),
+      closeCameraByForce: () => {
+        this.camera.closeCamera({ force: true });
+      },
+      handleMediaError: (error) => this.camera.handleMediaError(error),
+      cameraPicture: () =>
+        this.camera.cameraShown && this.els.cameraPreview.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA
+          ? { video: this.els.cameraPreview, frame: this.camera.cameraFrame, shape: this.camera.cameraShape }
+          : null,
+    };
+  }
+
+  get recordingSceneDirty(): boolean {
+    return this.recording.surface.recordingSceneDirty;
+  }
+
+  set recordingSceneDirty(dirty: boolean) {
+    if (dirty) this.recording.surface.markDirty();
+    else this.recording.surface.recordingSceneDirty = false;
+  }
+
+  toggleRecording(): Promise<void> {
+    return this.recording.session.toggleRecording();
+  }
+
+  stopRecording(): void {
+    this.recording.session.stopRecording();
+  }
+
+  /** True from the start of a recording until its file is handled (saved, offered or converted). */
+  isRecording(): boolean {
+    return this.recording.session.active || this.recording.session.converting;
+  }
+
+  get mediaRecorder(): MediaRecorder | null {
+    return this.recording.session.mediaRecorder;
+  }
+
+  get recordedChunks(): Blob[] | null {
+    return this.recording.session.recordedChunks;
+  }
+
+  get recordingOutputStream(): MediaStream | null {
+    return this.recording.session.recordingOutputStream;
+  }
+
+  get recordingStartedAt(): number {
+    return this.recording.session.recordingStartedAt;
+  }
+
+  get compositeCanvas(): HTMLCanvasElement | null {
+    return this.recording.surface.compositeCanvas;
+  }
+
+  get recordingSceneCanvas(): HTMLCanvasElement | null {
+    return this.recording.surface.recordingSceneCanvas;
+  }
+
+  get recordingSceneKey(): string {
+    return this.recording.surface.recordingSceneKey;
+  }
+
+  renderRecordingFrame(): void {
+    this.recording.surface.renderRecordingFrame();
+  }
+
+  releaseRecordingSurface(): void {
+    this.recording.surface.releaseRecordingSurface();
+  }
+
+  resetRecordingUI(): void {
+    this.recording.session.resetRecordingUI();
+  }
+
+  updateRecordingTime(): void {
+    this.recording.session.updateRecordingTime();
+  }
+
+  get audioMeterLevel(): number {
+    return this.recording.meter.audioMeterLevel;
+  }
+
+  get hardwareEncodingEnabled(): boolean {
+    return this.hardwareEncoderPreference !== 'software';
+  }
+
+  get hardwareEncoderStatus() {
+    return this.recording.settings.hardwareEncoderStatus;
+  }
+
+  getRecordingProfile() {
+    return getRecordingProfile(this.recordingQuality);
+  }
+
+  getRecordingMimeCandidates(): string[] {
+    return getRecordingMimeCandidates(this.hardwareEncodingEnabled);
+  }
+
+  updateRecordingQualityUI(): void {
+    this.recording.settings.updateRecordingQualityUI();
+  }
+
+  updateHardwareEncodingStatus(): void {
+    this.recording.settings.updateHardwareEncodingStatus();
+  }
+
+  refreshHardwareEncoderStatus(): Promise<void> {
+    return this.recording.settings.refreshHardwareEncoderStatus();
+  }
+
+  readonly fitRecordingViewport = fitRecordingViewport;
+  readonly getRecordingSceneKey = getRecordingSceneKey;
+  readonly drawCameraToRecording = drawCameraToRecording;
+
+  // ---- the facade: camera and microphone -----------------------------------------
+
+  get mediaStream(): MediaStream | null {
+    return this.camera.capture.mediaStream;
+  }
+
+  /** The microphone tracks a recording records. */
+  get liveAudioTracks(): MediaStreamTrack[] {
+    return this.camera.capture.liveAudioTracks();
+  }
+
+  get selectedCameraId(): string {
+    return this.camera.capture.selectedCameraId;
+  }
+
+  get selectedMicrophoneId(): string {
+    return this.camera.capture.selectedMicrophoneId;
+  }
+
+  get cameraRequestId(): number {
+    return this.camera.capture.cameraRequestId;
+  }
+
+  get cameraEnabled(): boolean {
+    return this.camera.cameraEnabled;
+  }
+
+  get cameraBusy(): boolean {
+    return this.camera.cameraBusy;
+  }
+
+  /** Whether the camera picture is on the board (a recording draws it then). */
+  get cameraShown(): boolean {
+    return this.camera.cameraShown;
+  }
+
+  get cameraShape(): CameraShape {
+    return this.camera.cameraShape;
+  }
+
+  get cameraFrame(): CameraFrame {
+    return this.camera.cameraFrame;
+  }
+
+  get cameraGesture() {
+    return this.camera.cameraGesture;
+  }
+
+  get devicePickerSnapshot() {
+    return this.camera.devices.devicePickerSnapshot;
+  }
+
+  get deviceSwitchPromise(): Promise<void> {
+    return this.camera.devices.deviceSwitchPromise;
+  }
+
+  get deviceSwitchGeneration(): number {
+    return this.camera.devices.deviceSwitchGeneration;
+  }
+
+  ensureMedia(force = false, wants: MediaWants = {}): Promise<MediaStream | null> {
+    return this.camera.capture.ensureMedia(force, wants);
+  }
+
+  bindCameraPreview(show = true): Promise<void> {
+    return this.camera.bindCameraPreview(show);
+  }
+
+  toggleCamera(): Promise<void> {
+    return this.camera.toggleCamera();
+  }
+
+  closeCamera(options: { force?: boolean } = {}): boolean {
+    return this.camera.closeCamera(options);
+  }
+
+  handleMediaError(error: unknown): void {
+    this.camera.handleMediaError(error);
+  }
+
+  populateMediaDevices(): Promise<void> {
+    return this.camera.devices.populateMediaDevices();
+  }
+
+  openMediaDevicePicker(): Promise<void> {
+    return this.camera.devices.openMediaDevicePicker();
+  }
+
+  previewMediaDeviceSelection(): Promise<void> {
+    return this.camera.devices.previewMediaDeviceSelection();
+  }
+
+  switchMediaDevices(cameraId: string, microphoneId: string, options: { announce?: boolean } = {}): Promise<void> {
+    return this.camera.devices.switchMediaDevices(cameraId, microphoneId, options);
+  }
+
+  confirmMediaDeviceSelection(): Promise<void> {
+    return this.camera.devices.confirmMediaDeviceSelection();
+  }
+
+  cancelMediaDeviceSelection(): Promise<void> {
+    return this.camera.devices.cancelMediaDeviceSelection();
+  }
+
+  setCameraShape(shape: string): void {
+    this.camera.setCameraShape(shape);
+  }
+
+  applyCameraFrame(): void {
+    this.camera.applyCameraFrame();
+  }
+
+  beginCameraGesture(event: PointerEvent, mode: CameraGestureMode): void {
+    this.camera.beginCameraGesture(event, mode);
+  }
+
+  moveCameraGesture(event: PointerEvent): void {
+    this.camera.moveCameraGesture(event);
+  }
+
+  endCameraGesture(): void {
+    this.camera.endCameraGesture();
   }
 }

@@ -3,7 +3,7 @@
 // not a number crosses as NaN; names (pointer type, phase, style, brush, ink
 // mode) cross as small codes.
 import type { RawSample, StrokeSample, InkStroke } from '../model/records';
-import { inputDoubles } from './wasm-module';
+import { inputDoubles, readBytes } from './wasm-module';
 
 /** Doubles of one sample, and where each field lies among them. */
 export const SAMPLE_DOUBLES = 10;
@@ -33,6 +33,15 @@ export const STROKE_KIND = { engineMask: 15, nib: 16, textured: 32 } as const;
 /** The engine codes, and the page's names for them (by code). */
 export const ENGINE_CODE = { perfectFreehand: 0, nib: 1, native: 2 } as const;
 export const ENGINE_NAMES = ['perfect-freehand', 'nib', 'native'] as const;
+
+/**
+ * What qx_webm_plan answers: the status, then for `needBytes` the offset and
+ * length to read, for `ready` the address of the new bytes and a piece per
+ * WEBM_PIECE_DOUBLES doubles (source, offset, length).
+ */
+export const WEBM_PLAN = { unchanged: 0, needBytes: 1, ready: 2 } as const;
+export const WEBM_PIECE_DOUBLES = 3;
+export const WEBM_PIECE_SOURCE = { fresh: 0, original: 1 } as const;
 
 // ---- numbers ------------------------------------------------------------------
 
@@ -228,4 +237,31 @@ export function readSample(values: Float64Array, at: number, pointerType: string
 
 export function readBounds(values: Float64Array): Bounds {
   return { minX: values[0], minY: values[1], maxX: values[2], maxY: values[3] };
+}
+
+/** A piece of a patched WebM file: new bytes, or a range of the original file. */
+export type WebmPiece = { bytes: Uint8Array<ArrayBuffer> } | { offset: number; length: number };
+
+export type WebmPlanStep =
+  | { kind: 'unchanged' }
+  | { kind: 'needBytes'; offset: number; length: number }
+  | { kind: 'ready'; pieces: WebmPiece[] };
+
+/** qx_webm_plan's answer, its new bytes copied out of the engine's memory. */
+export function readWebmPlan(values: Float64Array): WebmPlanStep {
+  switch (values[0]) {
+    case WEBM_PLAN.needBytes:
+      return { kind: 'needBytes', offset: values[1], length: values[2] };
+    case WEBM_PLAN.ready: {
+      const fresh = values[1];
+      const pieces: WebmPiece[] = [];
+      for (let at = 2; at + WEBM_PIECE_DOUBLES <= values.length; at += WEBM_PIECE_DOUBLES) {
+        const [source, offset, length] = [values[at], values[at + 1], values[at + 2]];
+        pieces.push(source === WEBM_PIECE_SOURCE.fresh ? { bytes: readBytes(fresh + offset, length) } : { offset, length });
+      }
+      return { kind: 'ready', pieces };
+    }
+    default:
+      return { kind: 'unchanged' };
+  }
 }

@@ -1,10 +1,11 @@
 // engine.wasm as a module: loading it, the table of what it exports, and
-// the two places in its memory the page touches (the input buffer and the
-// last call's result). What the numbers there mean is wasm-layout.ts's job.
+// the places in its memory the page touches (the input buffer, the last
+// call's result, bytes handed over and back). What the numbers there mean is
+// wasm-layout.ts's job.
 
 /** A byte address in the module's memory. */
 type Address = number;
-/** An engine object (gesture, nib path) that lives until it is freed. */
+/** An engine object (gesture, nib path, WebM plan) that lives until it is freed. */
 export type Handle = number;
 /**
  * How long the call's result at `qx_output()` is, in doubles or UTF-8 bytes
@@ -46,6 +47,13 @@ export interface EngineExports {
   qx_eraser_path_bounds(): Length;
   /** Input: stroke, centre-line bounds, path bounds, point list. Answers 1 for a hit, else 0. */
   qx_intersects_path(radius: number): number;
+  /** A plan for setting the duration of a WebM file of `fileSize` bytes. */
+  qx_webm_new(fileSize: number, durationMs: number): Handle;
+  qx_webm_free(plan: Handle): void;
+  /** Makes room for `length` bytes of the file from `offset`; answers where to copy them. */
+  qx_webm_window(plan: Handle, offset: number, length: number): Address;
+  /** Doubles: the plan with the bytes given so far (see wasm-layout.ts). */
+  qx_webm_plan(plan: Handle): Length;
 }
 
 type FunctionName = Exclude<keyof EngineExports, 'memory'>;
@@ -57,7 +65,8 @@ const FUNCTIONS: Record<FunctionName, true> = {
   _initialize: true, qx_input: true, qx_output: true, qx_tables_json: true, qx_graphite_grain: true,
   qx_gesture_new: true, qx_gesture_free: true, qx_gesture_step: true, qx_stroke_kind: true, qx_stroke_path: true,
   qx_nib_new: true, qx_nib_free: true, qx_nib_append: true, qx_centerline_bounds: true,
-  qx_eraser_path_bounds: true, qx_intersects_path: true,
+  qx_eraser_path_bounds: true, qx_intersects_path: true, qx_webm_new: true, qx_webm_free: true, qx_webm_window: true,
+  qx_webm_plan: true,
 };
 
 export type EngineSource = BufferSource | Response | URL | string;
@@ -118,10 +127,20 @@ function wasiStubs(module: WebAssembly.Module): WebAssembly.Imports {
   return imports;
 }
 
-// ---- the two places in memory ------------------------------------------------
+// ---- places in memory ----------------------------------------------------------
 
 // Every call may grow the memory, which replaces its buffer: each view is
 // made on the buffer as it is after the call that answered the address.
+
+/** Copies `bytes` to `address`, which the call just made answered. */
+export function writeBytes(address: Address, bytes: Uint8Array): void {
+  new Uint8Array(wasm().memory.buffer, address, bytes.length).set(bytes);
+}
+
+/** A copy of `length` bytes at `address`. */
+export function readBytes(address: Address, length: number): Uint8Array<ArrayBuffer> {
+  return new Uint8Array(wasm().memory.buffer, address, length).slice();
+}
 
 /** Makes room for `count` input doubles (all NaN) and answers a view on them. */
 export function inputDoubles(count: number): Float64Array {
@@ -146,7 +165,7 @@ export function resultText(length: Length): string {
 
 // ---- handles -------------------------------------------------------------------
 
-type FreeName = 'qx_gesture_free' | 'qx_nib_free';
+type FreeName = 'qx_gesture_free' | 'qx_nib_free' | 'qx_webm_free';
 
 // An engine object whose owner is collected before freeing it is freed then.
 const owned = typeof FinalizationRegistry !== 'undefined'

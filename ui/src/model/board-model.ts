@@ -264,6 +264,14 @@ export class Edit {
     this.setBoardField('name', name);
   }
 
+  /** The camera and microphone chosen for this board; other fields of the record travel along. */
+  setMediaDevices(devices: { cameraId: string; microphoneId: string }): void {
+    this.check();
+    const current = this.model.state.mediaDevices;
+    if (current.cameraId === devices.cameraId && current.microphoneId === devices.microphoneId) return;
+    this.setBoardField('mediaDevices', { ...current, cameraId: devices.cameraId, microphoneId: devices.microphoneId });
+  }
+
   setCoordinateWidth(width: number): void {
     this.setBoardField('coordinateWidth', width);
   }

@@ -1,0 +1,16 @@
+// A recording's file name: the board's name and the UTC time it ended, so
+// names sort by time and never clash within a board.
+import { sanitizeFilename } from '../sanitize-filename';
+
+export const DEFAULT_RECORDING_NAME = 'Velmoran白板录制';
+
+export function recordingTimestamp(date: Date): string {
+  return date.toISOString().slice(0, 19).replace(/:/g, '-');
+}
+
+export function recordingFileName(boardName: unknown, date: Date, type: string): string {
+  const name = typeof boardName === 'string' && boardName.trim() !== '' ? boardName : DEFAULT_RECORDING_NAME;
+  // H.264 in Matroska (recorded for the host to turn into MP4) is no WebM file.
+  const extension = type.includes('mp4') ? 'mp4' : type.includes('matroska') ? 'mkv' : 'webm';
+  return `${sanitizeFilename(name)}-${recordingTimestamp(date)}.${extension}`;
+}
