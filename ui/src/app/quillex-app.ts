@@ -79,6 +79,7 @@ import { joinOutputPath } from '../output/join-output-path';
 import { LiveOverlay } from './live-overlay';
 import { BoardRecording, type RecordingMedia } from './recording';
 import { callHost } from '../host/bridge';
+import { convertRecordingToMp4 } from '../host/recording-conversion';
 import { getRecordingMimeCandidates, getRecordingProfile } from '../output/recording/recording-profile';
 import { fitRecordingViewport } from '../output/recording/recording-fit';
 import { getRecordingSceneKey } from '../output/recording/recording-surface';
@@ -326,7 +327,7 @@ export class QuillexApp {
         this.savePreferences();
       },
       readEncoderStatus: () => callHost('get_hardware_encoder_status'),
-      convertToMp4: () => Promise.reject(new Error('转换 MP4 失败，已保留 WebM 文件')),
+      convertToMp4: async (path, preference, progress) => (await convertRecordingToMp4(path, preference, progress)).path,
       save: (blob, name, type) => this.saveBlobToOutput('recording', blob, name, type),
       download: (blob, name) => this.downloadBlobFallback(blob, name),
       showToast: (text) => this.showToast(text),
