@@ -53,6 +53,17 @@ describe.skipIf(!available)('recording in the desktop host', () => {
   it('saves a WebM with its length into the recording folder without a dialog', async () => {
     page = await hostBoard.open();
     await captureToasts(page);
+    // The settings show what the host found on this machine (no hardware encoder under Xvfb).
+    await clickElement(page, 'settingsBtn');
+    await page.waitFor(`!document.getElementById('hardwareEncodingSettings').hidden`);
+    await page.waitFor(`window.quillexApp.hardwareEncoderStatus.available !== null`, 20_000);
+    expect(await page.evaluate(`[...document.getElementById('hardwareEncoderSelect').options].map((o) => [o.value, o.disabled])`)).toEqual([
+      ['auto', false], ['nvidia', true], ['amd', true], ['intel', true], ['software', false],
+    ]);
+    expect(await page.evaluate(`document.getElementById('hardwareEncodingStatus').textContent`)).toBe(
+      await page.evaluate(`window.quillexApp.hardwareEncoderStatus.message || '未检测到硬件编码器，将自动回退浏览器编码'`),
+    );
+    await page.evaluate(`document.getElementById('settingsDialog').close()`);
     await clickElement(page, 'recordDockBtn');
     expect(await page.evaluate('window.quillexApp.mediaRecorder?.mimeType ?? null')).toBe(null);
     const seconds = await record('software', 3);

@@ -110,7 +110,9 @@ describe('recording the board', () => {
     const { path, name, seconds } = await stopRecording(page, startedAt);
 
     expect(name).toMatch(/^未命名手稿-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d\.webm$/);
-    expect(await toasts(page)).toEqual(['正在录制当前可见画布、人像和语音', '正在生成可拖动进度的视频…', '录制完成，视频已保存']);
+    expect(await toasts(page)).toEqual([
+      '正在连接摄像头和麦克风…', '正在录制当前可见画布、人像和语音', '正在生成可拖动进度的视频…', '录制完成，视频已保存',
+    ]);
     expect(await page.textContent('#recordBtnLabel')).toBe('开始录制');
     expect(await page.isHidden('#recordLevel')).toBe(true);
     expect(await readApp(page, 'app.compositeCanvas === null && app.recordingSceneCanvas === null')).toBe(true);
@@ -183,5 +185,19 @@ describe('recording the board', () => {
     expect(await toasts(page)).toContain('麦克风已断开，录制已停止，正在保存已录制的内容');
     expect((await toasts(page)).at(-1)).toBe('录制完成，视频已保存');
     expect((await probeVideo(path)).duration).toBeGreaterThan(1);
+  });
+
+  it('keeps the recording quality chosen in the settings across a reload; the encoder choice belongs to the desktop', async () => {
+    const { page } = await session.openBoard();
+    await page.click('#settingsBtn');
+    expect(await page.isHidden('#hardwareEncodingSettings')).toBe(true);
+    expect(await page.textContent('#recordingQualityDetails')).toBe('标准模式 · 1080p · 30 FPS · 视频 1000 Kbps · 音频 128 Kbps');
+    await page.selectOption('#recordingQualitySelect', 'hd');
+    expect(await page.textContent('#recordingQualityDetails')).toBe('高清模式 · 1080p · 30 FPS · 视频 8000 Kbps · 音频 128 Kbps');
+    await page.reload();
+    await page.waitForSelector('html[data-board="ready"]');
+    expect(await page.inputValue('#recordingQualitySelect')).toBe('hd');
+    expect(await readApp(page, 'app.getRecordingProfile().videoBitsPerSecond')).toBe(8_000_000);
+    expect(await page.textContent('#hardwareEncodingStatus')).toBe('网页版由浏览器自动选择编码器');
   });
 });
