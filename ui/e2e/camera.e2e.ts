@@ -115,6 +115,11 @@ describe('switching the camera on and off', () => {
     expect(await page.isHidden('#cameraOverlay')).toBe(true);
     expect(await page.textContent('#cameraBtn')).toBe('开启人像');
     expect(await app(page, '[app.cameraEnabled, app.cameraBusy]')).toEqual([false, false]);
+    // A recording asks for the microphone: refused the same way, it starts nothing.
+    await page.click('#recordBtn');
+    await page.waitForFunction(() => window.__toasts.filter((text) => text === '需要允许摄像头权限').length === 2);
+    expect(await app(page, '[app.mediaRecorder, app.compositeCanvas, app.isRecording()]')).toEqual([null, null, false]);
+    expect(await page.textContent('#recordBtnLabel')).toBe('开始录制');
   });
 
   test('switching on while it is being closed ends with the camera off', async () => {
