@@ -151,5 +151,12 @@ bench-mp4: deps
 	@cmake --build build/release-host -j2 --target mp4_conversion_bench
 	./build/release-host/host/commands/mp4_conversion_bench build/fixtures/mp4
 
+# A minute of recording while a pen writes, on an empty board and on the
+# 2,000-stroke page: time per composite frame, frames painted and pictures in
+# the saved video against 30 a second, the longest task and frame gap.
+.PHONY: bench-recording
+bench-recording: host ui
+	cd ui && npx vite-node bench/recording.bench.ts
+
 # Every benchmark, one after the other (several minutes).
-bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay bench-webm bench-mp4
+bench-all: bench bench-history bench-page bench-store bench-live-lag host-bench bench-board bench-import bench-export bench-server bench-overlay bench-webm bench-mp4 bench-recording

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchChromium, serveBuiltPage } from '../e2e/browser';
+import { downloadedBytes } from '../e2e/export-session';
 import { hostBinaryExists, startDisplay, startHost, waitForBoard, type VirtualDisplay } from '../e2e/host-session';
 
 /** A page of the board, in the host or in Chromium, spoken to over the DevTools protocol. */
@@ -19,7 +20,15 @@ export interface BoardTarget {
   residentBytes(): number;
   /** The program's processes. */
   processIds(): number[];
+  /** The next file the page hands to the browser's download (headless Chromium only). */
+  nextDownload?(timeoutMs: number): Promise<{ name: string; bytes: Buffer }>;
   close(): Promise<void>;
+}
+
+/** What a place starts its program with beyond the usual: the host's environment, Chromium's switches. */
+export interface PlaceOptions {
+  hostEnv?: Record<string, string>;
+  browserArgs?: readonly string[];
 }
 
 /** Resident set size of a process and all its descendants, from ps. */
@@ -58,9 +67,14 @@ function processTable(): { rss: Map<number, number>; tree(rootPid: number): numb
 }
 
 /** The desktop host with `probes` run in every document as `window[globalName]`. */
-export async function hostTarget(display: VirtualDisplay, probes: string, globalName: string): Promise<BoardTarget> {
+export async function hostTarget(
+  display: VirtualDisplay,
+  probes: string,
+  globalName: string,
+  env?: Record<string, string>,
+): Promise<BoardTarget> {
   const profileDir = mkdtempSync(join(tmpdir(), 'quillex-bench-'));
-  const host = await startHost({ display: display.display, profileDir });
+  const host = await startHost({ display: display.display, profileDir, env });
   const page = await host.page();
   await page.send('Page.enable');
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: probes });
@@ -88,8 +102,8 @@ export async function hostTarget(display: VirtualDisplay, probes: string, global
 }
 
 /** A fresh headless Chromium with the page at `url` and `probes` in every document. */
-export async function chromiumTarget(url: string, probes: string): Promise<BoardTarget> {
-  const browser = await launchChromium();
+export async function chromiumTarget(url: string, probes: string, browserArgs: readonly string[] = []): Promise<BoardTarget> {
+  const browser = await launchChromium(browserArgs);
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript({ content: probes });
   const page = await context.newPage();
@@ -108,6 +122,10 @@ export async function chromiumTarget(url: string, probes: string): Promise<Board
     // The browser runs as a child of this process: everything below it but this process itself.
     residentBytes: () => treeResidentBytes(process.pid) - treeResidentBytes(process.pid, false),
     processIds: () => descendantIds(process.pid),
+    async nextDownload(timeoutMs) {
+      const download = await page.waitForEvent('download', { timeout: timeoutMs });
+      return { name: download.suggestedFilename(), bytes: await downloadedBytes(download) };
+    },
     async close() {
       await context.close();
       await browser.close();
@@ -132,13 +150,14 @@ export async function forEachPlace(
   probes: string,
   globalName: string,
   visit: (place: BenchPlace) => Promise<void>,
+  options: PlaceOptions = {},
 ): Promise<void> {
   if (targets.includes('host')) {
     if (!hostBinaryExists()) console.log('host skipped: the host is not built (make host)');
     else {
       const display = await startDisplay();
       try {
-        await visit({ title: 'desktop host under Xvfb', open: () => hostTarget(display, probes, globalName) });
+        await visit({ title: 'desktop host under Xvfb', open: () => hostTarget(display, probes, globalName, options.hostEnv) });
       } finally {
         await display.stop();
       }
@@ -147,7 +166,7 @@ export async function forEachPlace(
   if (targets.includes('chromium')) {
     const server = await serveBuiltPage();
     try {
-      await visit({ title: 'headless Chromium', open: () => chromiumTarget(server.url, probes) });
+      await visit({ title: 'headless Chromium', open: () => chromiumTarget(server.url, probes, options.browserArgs) });
     } finally {
       await server.close();
     }
