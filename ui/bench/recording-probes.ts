@@ -12,6 +12,8 @@ const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 export interface RecordingRun extends ThreadWatch {
   /** Time spent in each painted frame of the composite, ms. */
   frameMs: number[];
+  /** When each of those frames began (performance.now), ms. */
+  frameStarts: number[];
   /** Time spent in each repaint of the cached scene (within those frames), ms. */
   sceneMs: number[];
   /** From the recorder's start to the stop, ms. */
@@ -24,6 +26,7 @@ export interface RecordingRun extends ThreadWatch {
 }
 
 let frameMs: number[] = [];
+let frameStarts: number[] = [];
 let sceneMs: number[] = [];
 let stopWatch: (() => Promise<ThreadWatch>) | null = null;
 let startedAt = 0;
@@ -38,6 +41,7 @@ function timeFrames(): void {
   surface.renderRecordingFrame = () => {
     const start = performance.now();
     paint();
+    frameStarts.push(start);
     frameMs.push(performance.now() - start);
   };
   const paintScene = surface.renderRecordingScene.bind(surface);
@@ -87,6 +91,7 @@ export async function startRecording(): Promise<string> {
   keepToasts();
   messages = [];
   frameMs = [];
+  frameStarts = [];
   sceneMs = [];
   await app().toggleRecording();
   const recorder = app().mediaRecorder;
@@ -104,13 +109,16 @@ export async function stopRecording(): Promise<RecordingRun> {
   app().stopRecording();
   const recordedMs = performance.now() - startedAt;
   const painted = frameMs;
+  const starts = frameStarts;
   const scenes = sceneMs;
   frameMs = [];
+  frameStarts = [];
   sceneMs = [];
   while (app().isRecording()) await sleep(50);
   return {
     ...thread,
     frameMs: painted,
+    frameStarts: starts,
     sceneMs: scenes,
     recordedMs,
     mimeType,

@@ -27,6 +27,8 @@ const STROKES = 2000;
 const PICTURES = 10;
 const FRAMES = 3;
 // A stroke of a written word: 80 pen moves 8 ms apart, then the pen lifts for a moment.
+// The moves go out at the pen's pace without waiting for the page to take each one,
+// as a tablet's do; a busy page gets them coalesced.
 const MOVES = 80;
 const MOVE_MS = 8;
 const LIFT_MS = 60;
@@ -72,10 +74,12 @@ async function penStroke(target: BoardTarget, area: Area, row: number): Promise<
     });
   await send('mouseMoved', 0, 0, 0);
   await send('mousePressed', 0, 1, 0.4);
+  const moves: Promise<unknown>[] = [];
   for (let i = 1; i <= MOVES; i++) {
     await sleep(MOVE_MS);
-    await send('mouseMoved', i, 1, 0.25 + 0.6 * Math.sin((Math.PI * i) / MOVES));
+    moves.push(send('mouseMoved', i, 1, 0.25 + 0.6 * Math.sin((Math.PI * i) / MOVES)));
   }
+  await Promise.all(moves);
   await send('mouseReleased', MOVES, 0, 0);
   await sleep(LIFT_MS);
 }
@@ -129,6 +133,7 @@ async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Pr
     // The first frame paints the scene; the rest copy it and add the stroke in progress.
     const [first, ...frames] = run.frameMs;
     const painted = run.frameMs.length;
+    const intervals = run.frameStarts.slice(1).map((start, i) => start - run.frameStarts[i]);
     console.log(
       `  ${which.label} (${size.width.toFixed(0)} × ${size.height.toFixed(0)} units), ${seconds.toFixed(1)} s recorded as ${mimeType}, ` +
         `${run.strokesWritten} of ${sent} pen strokes committed meanwhile`,
@@ -139,7 +144,8 @@ async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Pr
     );
     console.log(`    scene painted ${run.sceneMs.length} times: median ${ms(median(run.sceneMs))}, max ${ms(Math.max(...run.sceneMs))}`);
     console.log(
-      `    frame loop painted ${painted} of ${(seconds * FRAME_RATE).toFixed(0)} expected: ${percent(painted, seconds * FRAME_RATE)} dropped`,
+      `    frame loop painted ${painted} of ${(seconds * FRAME_RATE).toFixed(0)} expected: ${percent(painted, seconds * FRAME_RATE)} dropped; ` +
+        `from one frame to the next median ${ms(median(intervals))}, p95 ${ms(quantile(intervals, 0.95))}`,
     );
     console.log(`    page thread: longest task ${task(run.longestTask)}, longest frame gap ${ms(run.longestFrameGap)}`);
     const files = readdirSync(folder);
