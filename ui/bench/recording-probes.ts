@@ -126,3 +126,37 @@ export async function stopRecording(): Promise<RecordingRun> {
     messages,
   };
 }
+
+/**
+ * The same frame timer over a bare 1920 × 1080 canvas for `seconds`, with
+ * nothing of the board: frames a second without capture and with the canvas
+ * captured into a recorder of `mimeType`. What the platform allows.
+ */
+export async function bareCanvasRates(mimeType: string, seconds: number): Promise<{ alone: number; recorded: number }> {
+  const rate = async (record: boolean) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 1920;
+    canvas.height = 1080;
+    const context = canvas.getContext('2d', { alpha: false })!;
+    const recorder = record ? new MediaRecorder(canvas.captureStream(30), { mimeType, videoBitsPerSecond: 1_000_000 }) : null;
+    recorder?.start();
+    let frames = 0;
+    let running = true;
+    const paint = () => {
+      if (!running) return;
+      context.fillStyle = '#fff';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      context.fillStyle = '#222';
+      context.fillRect((frames * 8) % canvas.width, 500, 80, 80);
+      frames++;
+      setTimeout(paint, 1000 / 30);
+    };
+    const start = performance.now();
+    paint();
+    await sleep(seconds * 1000);
+    running = false;
+    recorder?.stop();
+    return frames / ((performance.now() - start) / 1000);
+  };
+  return { alone: await rate(false), recorded: await rate(true) };
+}

@@ -108,8 +108,8 @@ async function reportVideo(path: string, name: string): Promise<void> {
   );
 }
 
-/** One recording of `SECONDS` with the pen writing throughout; answers the median frame time. */
-async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Promise<number | null> {
+/** One recording of `SECONDS` with the pen writing throughout; answers the median frame time and the format. */
+async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Promise<{ medianMs: number; mimeType: string } | null> {
   const size = await probe<{ width: number; height: number }>(target, `preparePage(${which.strokes}, ${which.strokes ? PICTURES : 0}, ${FRAMES})`);
   if (which.camera) {
     const camera = await probe<boolean | 'absent'>(target, 'switchCameraOn()');
@@ -152,23 +152,31 @@ async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Pr
     if (!files.length) console.log(`    no file: ${run.messages.join(' / ')}`);
     for (const name of files) await reportVideo(join(folder, name), name);
     console.log(`    messages: ${run.messages.join(' / ')}`);
-    return median(frames);
+    return { medianMs: median(frames), mimeType };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
 }
 
 async function measure(target: BoardTarget, inHost: boolean): Promise<void> {
-  const medians = new Map<Case, number | null>();
+  const runs = new Map<Case, { medianMs: number; mimeType: string } | null>();
   // Each case on a freshly loaded board: the camera of one does not carry into the next.
   for (const which of CASES) {
     await target.reload();
-    medians.set(which, await recordCase(target, inHost, which));
+    runs.set(which, await recordCase(target, inHost, which));
   }
-  const empty = medians.get(CASES[0]);
+  const empty = runs.get(CASES[0]);
   for (const which of CASES.slice(1)) {
-    const full = medians.get(which);
-    if (empty && full) console.log(`  ${which.label}: median composite frame ${(full / empty).toFixed(2)} × the empty board's`);
+    const full = runs.get(which);
+    if (empty && full) console.log(`  ${which.label}: median composite frame ${(full.medianMs / empty.medianMs).toFixed(2)} × the empty board's`);
+  }
+  if (empty) {
+    await target.reload();
+    const bare = await probe<{ alone: number; recorded: number }>(target, `bareCanvasRates(${JSON.stringify(empty.mimeType)}, 10)`);
+    console.log(
+      `  for comparison, a bare 1920 × 1080 canvas on the same frame timer: ${bare.alone.toFixed(1)} frames a second, ` +
+        `${bare.recorded.toFixed(1)} while captured into the recorder`,
+    );
   }
 }
 
