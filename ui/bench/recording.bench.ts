@@ -48,11 +48,22 @@ const CASES: Case[] = [
 
 type Area = { x: number; y: number; width: number; height: number };
 
+/** What one case's figures are compared by. */
+interface CaseFigures {
+  medianMs: number;
+  meanMs: number;
+  p95Ms: number;
+  /** Frames the loop painted per second of recording. */
+  rate: number;
+  mimeType: string;
+}
+
 const probe = <T>(target: BoardTarget, call: string) => target.evaluate<T>(`window.recordingProbes.${call}`);
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 const ms = (value: number) => `${value.toFixed(1)} ms`;
 const percent = (part: number, whole: number) => `${((1 - part / whole) * 100).toFixed(1)} %`;
 const task = (value: number) => (value > 0 ? ms(value) : 'under 50 ms');
+const mean = (values: number[]) => values.reduce((sum, value) => sum + value, 0) / values.length;
 
 /** One pen stroke along row `row` of the writing area, with pressure and tilt changing along it. */
 async function penStroke(target: BoardTarget, area: Area, row: number): Promise<void> {
@@ -108,8 +119,8 @@ async function reportVideo(path: string, name: string): Promise<void> {
   );
 }
 
-/** One recording of `SECONDS` with the pen writing throughout; answers the median frame time and the format. */
-async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Promise<{ medianMs: number; mimeType: string } | null> {
+/** One recording of `SECONDS` with the pen writing throughout; answers the figures the cases are compared by. */
+async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Promise<CaseFigures | null> {
   const size = await probe<{ width: number; height: number }>(target, `preparePage(${which.strokes}, ${which.strokes ? PICTURES : 0}, ${FRAMES})`);
   if (which.camera) {
     const camera = await probe<boolean | 'absent'>(target, 'switchCameraOn()');
@@ -139,7 +150,7 @@ async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Pr
         `${run.strokesWritten} of ${sent} pen strokes committed meanwhile`,
     );
     console.log(
-      `    composite frame: the first (whole scene) ${ms(first)}, then median ${ms(median(frames))}, ` +
+      `    composite frame: the first (whole scene) ${ms(first)}, then median ${ms(median(frames))}, mean ${ms(mean(frames))}, ` +
         `p95 ${ms(quantile(frames, 0.95))}, max ${ms(Math.max(...frames))}, ${frames.filter((t) => t > 1000 / FRAME_RATE).length} over ${ms(1000 / FRAME_RATE)}`,
     );
     console.log(`    scene painted ${run.sceneMs.length} times: median ${ms(median(run.sceneMs))}, max ${ms(Math.max(...run.sceneMs))}`);
@@ -152,14 +163,14 @@ async function recordCase(target: BoardTarget, inHost: boolean, which: Case): Pr
     if (!files.length) console.log(`    no file: ${run.messages.join(' / ')}`);
     for (const name of files) await reportVideo(join(folder, name), name);
     console.log(`    messages: ${run.messages.join(' / ')}`);
-    return { medianMs: median(frames), mimeType };
+    return { medianMs: median(frames), meanMs: mean(frames), p95Ms: quantile(frames, 0.95), rate: painted / seconds, mimeType };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
 }
 
 async function measure(target: BoardTarget, inHost: boolean): Promise<void> {
-  const runs = new Map<Case, { medianMs: number; mimeType: string } | null>();
+  const runs = new Map<Case, CaseFigures | null>();
   // Each case on a freshly loaded board: the camera of one does not carry into the next.
   for (const which of CASES) {
     await target.reload();
@@ -168,7 +179,13 @@ async function measure(target: BoardTarget, inHost: boolean): Promise<void> {
   const empty = runs.get(CASES[0]);
   for (const which of CASES.slice(1)) {
     const full = runs.get(which);
-    if (empty && full) console.log(`  ${which.label}: median composite frame ${(full.medianMs / empty.medianMs).toFixed(2)} × the empty board's`);
+    if (!empty || !full) continue;
+    // Frame times are read to a tenth of a millisecond: the mean tells small differences better than the median.
+    const times = (key: 'medianMs' | 'meanMs' | 'p95Ms') => (full[key] / empty[key]).toFixed(2);
+    console.log(
+      `  ${which.label} against the empty board: composite frame median ${times('medianMs')} ×, mean ${times('meanMs')} ×, ` +
+        `p95 ${times('p95Ms')} ×; frames painted ${(full.rate / empty.rate).toFixed(2)} ×`,
+    );
   }
   if (empty) {
     await target.reload();
