@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { chooseMediaRecorder } from '../src/output/recording/recorder-choice';
-import { RecordingSession, type RecordingDeps } from '../src/output/recording/recording-session';
+import { RecordingSession, nextFrameDelay, type RecordingDeps } from '../src/output/recording/recording-session';
 import type { SaveAnswer } from '../src/output/save-blob';
 
 const PROFILE = { width: 1920, height: 1080, frameRate: 30, videoBitsPerSecond: 1_000_000, audioBitsPerSecond: 128_000 };
@@ -151,5 +151,20 @@ describe('starting', () => {
     await session.toggleRecording();
     expect(deps.handleMediaError).toHaveBeenCalledWith(refused);
     expect(toasts).toEqual([]);
+  });
+});
+
+describe('the frame grid', () => {
+  it.each([
+    [0, 0, 1000 / 30],
+    [0, 10, 1000 / 30 - 10],
+    // A late frame books the next slot of the grid, not a full interval from now.
+    [0, 40, 2000 / 30 - 40],
+    // A timer firing just before its slot still belongs to it.
+    [0, 32, 2000 / 30 - 32],
+    // A slot missed entirely is skipped.
+    [100, 100 + 3 * (1000 / 30) + 1, 1000 / 30 - 1],
+  ])('from a grid starting at %d, at %d the next frame is %d ms away', (start, now, delay) => {
+    expect(nextFrameDelay(start, now)).toBeCloseTo(delay, 9);
   });
 });

@@ -45,6 +45,15 @@ export interface RecordingDeps {
   now?: () => number;
 }
 
+/** A timer may fire this early: a frame that close to its slot belongs to it. */
+const SLOT_TOLERANCE_MS = 2;
+
+/** Milliseconds from `now` to the next slot of the frame grid that starts at `start`. */
+export function nextFrameDelay(start: number, now: number): number {
+  const elapsed = Math.max(0, now - start);
+  return (Math.floor((elapsed + SLOT_TOLERANCE_MS) / FRAME_INTERVAL_MS) + 1) * FRAME_INTERVAL_MS - elapsed;
+}
+
 export class RecordingSession {
   mediaRecorder: MediaRecorder | null = null;
   recordedChunks: Blob[] | null = null;
@@ -124,6 +133,9 @@ export class RecordingSession {
         this.deps.showToast(M.microphoneLost);
       });
     }
+    // The whole scene is painted before the recorder starts (a full page takes a while): the
+    // recorded frames then cost a copy each from the first one on.
+    surface.renderRecordingFrame();
     // Without a time slice the whole file arrives at the stop. A start that throws leaves no recorder behind.
     recorder.start();
     this.mediaRecorder = recorder;
@@ -143,11 +155,16 @@ export class RecordingSession {
     this.deps.showToast(M.started);
   }
 
-  /** Paints a frame and books the next one while the recorder records (a timer, not animation frames: hidden pages keep recording). */
-  private renderFrameLoop(): void {
+  /**
+   * Paints a frame and books the next one while the recorder records: a
+   * timer, not animation frames, so a hidden window keeps recording. Frames
+   * keep to a fixed 30-a-second grid from the first one: a late frame does
+   * not push every later one back, and a missed slot is skipped, not doubled.
+   */
+  private renderFrameLoop(firstFrameAt = performance.now()): void {
     if (this.mediaRecorder?.state !== 'recording') return;
     this.deps.surface.renderRecordingFrame();
-    this.recordingFrameTimer = setTimeout(() => this.renderFrameLoop(), FRAME_INTERVAL_MS);
+    this.recordingFrameTimer = setTimeout(() => this.renderFrameLoop(firstFrameAt), nextFrameDelay(firstFrameAt, performance.now()));
   }
 
   updateRecordingTime(): void {
