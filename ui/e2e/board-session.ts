@@ -68,3 +68,25 @@ export const readStrokes = (page: Page) => page.evaluate(() => window.quillexApp
 /** Evaluates an expression over the app object (`app`) inside the page. */
 export const readApp = <T>(page: Page, expression: string) =>
   page.evaluate((code) => new Function('app', `return ${code}`)(window.quillexApp), expression) as Promise<T>;
+
+declare global {
+  interface Window {
+    __toasts: string[];
+  }
+}
+
+/** Keeps every message the board shows in `window.__toasts`, even one repeating the text still on screen. */
+export async function captureToasts(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    window.__toasts = [];
+    const app = window.quillexApp!;
+    const show = app.showToast.bind(app);
+    app.showToast = (text: string) => {
+      window.__toasts.push(text);
+      show(text);
+    };
+  });
+}
+
+/** The messages kept since `captureToasts`. */
+export const toasts = (page: Page) => page.evaluate(() => window.__toasts);

@@ -6,36 +6,21 @@
 // recording-camera.e2e.ts.
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { readApp as app, readStrokes, useBoardSession, type Board } from './board-session';
+import { captureToasts, readApp as app, readStrokes, toasts, useBoardSession, type Board } from './board-session';
 
 const session = useBoardSession({ browserArgs: ['--use-fake-device-for-media-stream=device-count=2'] });
 const MEDIA = ['camera', 'microphone'];
-
-declare global {
-  interface Window {
-    __toasts: string[];
-  }
-}
 
 type Box = { left: number; top: number; width: number; height: number };
 
 /** A board whose every message is kept, even one repeating the text on screen. */
 async function openCameraBoard(permissions: string[] = MEDIA): Promise<Board> {
   const board = await session.openBoard(undefined, { permissions });
-  await board.page.evaluate(() => {
-    window.__toasts = [];
-    const quillex = window.quillexApp!;
-    const show = quillex.showToast.bind(quillex);
-    quillex.showToast = (text: string) => {
-      window.__toasts.push(text);
-      show(text);
-    };
-  });
+  await captureToasts(board.page);
   await board.page.click('#recordDockBtn');
   return board;
 }
 
-const toasts = (page: Page) => page.evaluate(() => window.__toasts);
 const waitForToast = (page: Page, text: string) => page.waitForFunction((expected) => window.__toasts.includes(expected), text);
 const toastCount = (page: Page, text: string) => page.evaluate((expected) => window.__toasts.filter((t) => t === expected).length, text);
 /** Waits until `text` was shown `count` times in all. */

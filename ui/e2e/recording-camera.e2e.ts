@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { FAKE_MEDIA_ARGS } from './browser';
-import { readApp, useBoardSession } from './board-session';
+import { captureToasts, readApp, toasts, useBoardSession } from './board-session';
 import { downloadedBytes, pixelAt, type Rgb } from './export-session';
 import { frameAt, pictureTimes, probeVideo } from './video-probe';
 
@@ -50,15 +50,7 @@ async function cameraOn(page: Page): Promise<void> {
 describe('the camera in a recording', () => {
   it('joins a running recording without cutting its sound, mirrored and in the shape on screen', async () => {
     const { page } = await session.openBoard(undefined, { permissions: ['camera', 'microphone'] });
-    await page.evaluate(() => {
-      const app = window.quillexApp!;
-      const show = app.showToast.bind(app);
-      (window as unknown as { toasts: string[] }).toasts = [];
-      app.showToast = (text: string) => {
-        (window as unknown as { toasts: string[] }).toasts.push(text);
-        show(text);
-      };
-    });
+    await captureToasts(page);
     await page.click('#recordDockBtn');
     await page.click('#recordBtn');
     await page.waitForFunction(() => window.quillexApp!.mediaRecorder?.state === 'recording');
@@ -72,7 +64,7 @@ describe('the camera in a recording', () => {
     // During the recording the camera stays, and the devices cannot change.
     await page.click('#cameraCloseBtn');
     await page.click('#mediaDeviceBtn');
-    expect(await page.evaluate(() => (window as unknown as { toasts: string[] }).toasts)).toEqual(
+    expect(await toasts(page)).toEqual(
       expect.arrayContaining(['请先停止录制', '录制中不能切换设备，请先停止录制']),
     );
     expect(await page.isVisible('#cameraOverlay')).toBe(true);

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { FAKE_MEDIA_ARGS } from './browser';
-import { readApp, useBoardSession, type Board } from './board-session';
+import { captureToasts, readApp, toasts, useBoardSession, type Board } from './board-session';
 import { downloadedBytes } from './export-session';
 import { countDark, frameAt, pictureTimes, probeVideo } from './video-probe';
 
@@ -15,20 +15,6 @@ const session = useBoardSession({ browserArgs: FAKE_MEDIA_ARGS });
 const folder = mkdtempSync(join(tmpdir(), 'quillex-recording-'));
 
 type Rect = { x: number; y: number; width: number; height: number };
-
-async function captureToasts(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const app = window.quillexApp!;
-    const show = app.showToast.bind(app);
-    (window as unknown as { toasts: string[] }).toasts = [];
-    app.showToast = (text: string) => {
-      (window as unknown as { toasts: string[] }).toasts.push(text);
-      show(text);
-    };
-  });
-}
-
-const toasts = (page: Page) => page.evaluate(() => (window as unknown as { toasts: string[] }).toasts);
 
 async function startRecording(page: Page): Promise<number> {
   await page.click('#recordDockBtn');

@@ -376,10 +376,6 @@ export class QuillexApp {
       showToast: (text) => this.showToast(text),
       isRecording: () => this.recording.session.isRecording,
     });
-    // Each board remembers its devices: the start-up read and opening a board bring theirs.
-    this.model.subscribe((change) => {
-      if (change.type === 'replaced' && change.cause !== 'undo' && change.cause !== 'redo') this.camera.useBoardDevices();
-    });
   }
 
   /** Binds the controls and lays the page out; called once after construction. */
@@ -472,6 +468,8 @@ export class QuillexApp {
         this.viewport.resizeCanvas();
       } else {
         this.els.boardName.value = this.model.state.name;
+        // Each board remembers its devices: the start-up read and opening a board bring theirs.
+        this.camera.useBoardDevices();
         this.viewport.showFromTop();
       }
       return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "codec_loops.hpp"
+
 namespace quillex::host::mp4 {
 
 namespace {
@@ -69,22 +71,18 @@ void AudioTranscoder::finish() {
 }
 
 void AudioTranscoder::decodeAvailable() {
-  while (true) {
-    const int status = avcodec_receive_frame(decoder_.get(), decoded_.get());
-    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
-    if (status == AVERROR_INVALIDDATA) continue;
-    check(status, kDecodeFailed);
+  receiveDecodedFrames(decoder_.get(), decoded_.get(), kDecodeFailed, [this](AVFrame* decoded) {
     if (nextPts_ == AV_NOPTS_VALUE) {
       // The sound starts where the recording put it; later timestamps follow
       // from the sample count, so small jitter cannot open gaps.
-      const int64_t start = decoded_->best_effort_timestamp;
+      const int64_t start = decoded->best_effort_timestamp;
       nextPts_ =
           start == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(0, av_rescale_q(start, sourceTimeBase_, encoder_->time_base));
     }
-    resample(decoded_.get());
-    av_frame_unref(decoded_.get());
+    resample(decoded);
+    av_frame_unref(decoded);
     encodeQueued(false);
-  }
+  });
 }
 
 // Converts to the encoder's format and appends to the queue; without a frame
@@ -135,13 +133,7 @@ void AudioTranscoder::encodeQueued(bool all) {
 }
 
 void AudioTranscoder::encode(AVFrame* frame) {
-  check(avcodec_send_frame(encoder_.get(), frame), kEncodeFailed);
-  while (true) {
-    const int status = avcodec_receive_packet(encoder_.get(), encoded_.get());
-    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
-    check(status, kEncodeFailed);
-    writer_.write(encoded_.get(), stream_, encoder_->time_base);
-  }
+  encodeAndWrite(encoder_.get(), frame, encoded_.get(), writer_, stream_, kEncodeFailed);
 }
 
 }  // namespace quillex::host::mp4

@@ -1,5 +1,7 @@
 #include "video_transcoder.hpp"
 
+#include "codec_loops.hpp"
+
 extern "C" {
 #include <libavutil/hwcontext.h>
 }
@@ -52,24 +54,20 @@ void VideoTranscoder::finish() {
 }
 
 void VideoTranscoder::decodeAvailable() {
-  while (true) {
-    const int status = avcodec_receive_frame(decoder_.get(), decoded_.get());
-    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
-    if (status == AVERROR_INVALIDDATA) continue;
-    check(status, kDecodeFailed);
+  receiveDecodedFrames(decoder_.get(), decoded_.get(), kDecodeFailed, [this](AVFrame* decoded) {
     // The recorder's timestamps are kept (its frame rate varies); the encoder
     // needs them strictly increasing.
-    int64_t pts = decoded_->best_effort_timestamp;
+    int64_t pts = decoded->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE || (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_)) {
       pts = lastPts_ == AV_NOPTS_VALUE ? 0 : lastPts_ + 1;
     }
     lastPts_ = pts;
-    decoded_->pts = pts;
+    decoded->pts = pts;
     // Keyframes are the encoder's choice, not a copy of the source's.
-    decoded_->pict_type = AV_PICTURE_TYPE_NONE;
-    encode(prepare(decoded_.get()));
-    av_frame_unref(decoded_.get());
-  }
+    decoded->pict_type = AV_PICTURE_TYPE_NONE;
+    encode(prepare(decoded));
+    av_frame_unref(decoded);
+  });
 }
 
 AVFrame* VideoTranscoder::prepare(AVFrame* decoded) {
@@ -116,13 +114,7 @@ AVFrame* VideoTranscoder::prepare(AVFrame* decoded) {
 }
 
 void VideoTranscoder::encode(AVFrame* frame) {
-  check(avcodec_send_frame(encoder_.context.get(), frame), kEncodeFailed);
-  while (true) {
-    const int status = avcodec_receive_packet(encoder_.context.get(), encoded_.get());
-    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
-    check(status, kEncodeFailed);
-    writer_.write(encoded_.get(), stream_, encoder_.context->time_base);
-  }
+  encodeAndWrite(encoder_.context.get(), frame, encoded_.get(), writer_, stream_, kEncodeFailed);
 }
 
 }  // namespace quillex::host::mp4

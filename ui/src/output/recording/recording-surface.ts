@@ -6,18 +6,15 @@
 import { drawStroke } from '../../ink/render';
 import { drawPaperPattern } from '../../board/paper-pattern';
 import { drawShapes } from '../../board/shapes';
+import type { PageRect } from '../../board/layout';
 import { getShownPaper } from '../../model/paper';
 import type { PageRecord, StrokeRecord } from '../../model/records';
 import { fitRecordingViewport, recordingCanvasSize, type RecordingFit } from './recording-fit';
 import { drawCameraToRecording, type CameraFrame, type CameraShape } from './camera-drawing';
 import { strokeMeetsRect } from './stroke-extent';
 
-export interface VisibleRect {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
+/** The visible part of the page, in page units. */
+export type VisibleRect = PageRect;
 
 export interface RecordingCamera {
   video: HTMLVideoElement;

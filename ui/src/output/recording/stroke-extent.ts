@@ -1,14 +1,10 @@
 // A committed stroke's box in page units, grown by its width, kept per record
 // (committed strokes never change). The recording scene draws only strokes
 // whose box meets the visible area: the rest could not show anyway.
+import type { PageRect } from '../../board/layout';
 import type { StrokeRecord } from '../../model/records';
 
-export interface Extent {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
+type Extent = PageRect;
 
 const extents = new WeakMap<object, Extent | null>();
 
