@@ -69,6 +69,7 @@ import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
 import type { PlacedBlob } from '../import/page-placer';
 import { bindImportControls } from '../shell/import-controls';
 import { bindRecordDock } from '../shell/record-dock';
+import { anyPopoverOpen } from '../shell/popovers';
 import { bindSettingsDialog, openSettingsDialog, type SettingsActions } from '../shell/settings-dialog';
 import { OutputFolders } from '../output/output-folders';
 import type { OutputKind } from '../output/output-path-label';
@@ -397,9 +398,15 @@ export class QuillexApp {
     // A press anywhere else closes the popovers and the eraser menu.
     document.addEventListener('pointerdown', (event) => {
       const target = event.target as Node;
+      const closing = anyPopoverOpen(document);
       this.rail.closeOutside(target);
       if (!this.eraserMenu.contains(target)) this.eraserMenu.hide();
       if (!this.shapePopover.contains(target)) this.shapePopover.hide();
+      // A press on the board that closes a popover only closes it: it writes nothing.
+      if (closing && this.els.liveCanvas.contains(target)) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
     }, true);
     bindDocumentsDialog({
       currentDocumentId: () => this.model.state.documentId,
