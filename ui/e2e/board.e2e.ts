@@ -104,6 +104,9 @@ describe('controls', () => {
     await page.click('#sizeUpBtn');
     await page.click('#sizeUpBtn');
     expect(await page.locator('#toast').textContent()).toBe('画笔粗细 4');
+    // The first press on the board only closes the size popover.
+    await input.stroke(wave(box.x + 600, box.y + 300, 100));
+    expect(await strokes(page)).toEqual([]);
     await input.stroke(wave(box.x + 300, box.y + 300, 300, 30, { tiltX: 40, tiltY: 10 }));
     const [stroke] = await strokes(page);
     expect(stroke).toMatchObject({ brush: 'fountain', renderEngine: 'native-v2', color: '#e04444', size: 4, style: 'pen' });

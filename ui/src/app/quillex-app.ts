@@ -171,6 +171,7 @@ export class QuillexApp {
     this.viewport = new Viewport(this.els, context, this.model, () => {
       this.renderCommitted();
       this.camera.viewChanged();
+      this.refreshToolCursor();
     });
     this.paperView = new PaperView(this.els, this.model);
     this.vectorLayer = new VectorLayer(
@@ -187,7 +188,7 @@ export class QuillexApp {
       live: this.liveStroke,
       visualScale: () => this.viewScale,
     });
-    this.eraser = new EraserTool({ model: this.model, settings: this.settings });
+    this.eraser = new EraserTool({ model: this.model, settings: this.settings, scale: () => this.viewScale });
     this.selection = new Selection(() => this.model.page, () => this.renderSelectionOverlay());
     const select = new SelectTool({
       model: this.model,
@@ -641,6 +642,11 @@ export class QuillexApp {
     this.showToast(`已切换为${label}`);
   }
 
+  /** The eraser's circle follows its size and the zoom. */
+  private refreshToolCursor(): void {
+    if (this.settings.tool === 'eraser' && this.pointerId === null) this.els.liveCanvas.style.cursor = this.eraser.cursor;
+  }
+
   chooseBrush(brush: PenBrush): void {
     this.settings.setBrush(brush);
     this.selectTool('pen');
@@ -655,6 +661,7 @@ export class QuillexApp {
   setToolSize(value: unknown, { announce = true }: { announce?: boolean } = {}): void {
     const key = this.settings.setSize(value);
     this.rail.update();
+    this.refreshToolCursor();
     const size = this.settings.size;
     if (announce) this.showToast(`${key === 'eraser' ? '橡皮' : key === 'marker' ? '荧光笔' : '画笔'}粗细 ${size}`);
   }

@@ -8,18 +8,20 @@ import type { BoardModel, Edit } from '../../model/board-model';
 import type { RawSample, StrokeRecord } from '../../model/records';
 import type { AbortMode, Tool } from '../tool';
 import type { ToolSettings } from '../tool-settings';
-
-/** The eraser's reach around each sample, as a share of its size. */
-const ERASER_REACH = 0.7;
+import { ERASER_REACH, eraserCursor } from './eraser-cursor';
 
 export interface EraserContext {
   model: BoardModel;
   settings: ToolSettings;
+  /** Screen pixels per page unit (the cursor's circle follows the zoom). */
+  scale?: () => number;
 }
 
 export class EraserTool implements Tool {
   readonly name = 'eraser';
-  readonly cursor = 'cell';
+  get cursor(): string {
+    return eraserCursor(this.context.settings.size, this.context.scale?.() ?? 1);
+  }
   private edit: Edit | null = null;
   private pending: RawSample[] = [];
   private frame = 0;
