@@ -15,6 +15,8 @@ packages=(
   clang-16 lld-16 libclang-rt-16-dev
   libc++-16-dev-wasm32 libc++abi-16-dev-wasm32 libclang-rt-16-dev-wasm32 wasi-libc
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libva-dev libgstreamer1.0-dev
+  # Qt's own Chinese texts for the native dialogs' buttons
+  qt6-translations-l10n
   # recordings turned into MP4 by the desktop host
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   fonts-noto-cjk

@@ -10,6 +10,7 @@
 #include "asset_origin.hpp"
 #include "asset_scheme_handler.hpp"
 #include "host_runtime.hpp"
+#include "translations.hpp"
 
 namespace {
 
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillex"));
   QApplication::setApplicationVersion(QString::fromLatin1(quillex::host::kVersion));
+  quillex::host::installChineseTranslations(app);
   if (QFileInfo(QStringLiteral(":/ui/icons/icon-512.png")).isFile()) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/icons/icon-512.png")));
   }
