@@ -1,9 +1,9 @@
 // The native dialogs' standard buttons read in Chinese once the translations are in.
+#include "translations.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-
-#include "translations.hpp"
 
 TEST(Translations, StandardButtonsSpeakChinese) {
   ASSERT_TRUE(quillex::host::installChineseTranslations(*QCoreApplication::instance()));
