@@ -69,6 +69,17 @@ export class PointerDriver {
     });
   }
 
+  /** Two fingers pressed together, moved step by step along their paths, then lifted. */
+  async twoFingers(first: { x: number; y: number }[], second: { x: number; y: number }[]): Promise<void> {
+    const both = (i: number) => [
+      { x: first[i].x, y: first[i].y, id: 1 },
+      { x: second[i].x, y: second[i].y, id: 2 },
+    ];
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: both(0) });
+    for (let i = 1; i < first.length; i++) await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: both(i) });
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
   /** One finger: touch start, moves, touch end. */
   async touch(points: { x: number; y: number }[]): Promise<void> {
     const [first, ...rest] = points;

@@ -6,6 +6,7 @@ import {
   loadHardwareEncoderPreference,
   loadOutputPaths,
   loadPenBrush,
+  loadPenOnly,
   loadPreferences,
   loadRecordingQuality,
   normalizeHardwareEncoderPreference,
@@ -40,6 +41,7 @@ function loadAll(storage?: Pick<Storage, 'getItem'> | null) {
     paths: loadOutputPaths(storage),
     quality: loadRecordingQuality(storage),
     encoder: loadHardwareEncoderPreference(storage),
+    penOnly: loadPenOnly(storage),
   };
 }
 
@@ -49,6 +51,7 @@ const DEFAULTS = {
   paths: { recording: '', export: '' },
   quality: 'standard',
   encoder: 'auto',
+  penOnly: false,
 };
 
 const DEFAULTS_FOR_SAVE: PreferenceValues = {
@@ -57,6 +60,7 @@ const DEFAULTS_FOR_SAVE: PreferenceValues = {
   outputPaths: DEFAULTS.paths,
   recordingQuality: 'standard',
   hardwareEncoderPreference: 'auto',
+  penOnly: false,
 };
 
 const throwingStorage = {
@@ -92,6 +96,7 @@ describe('loading', () => {
       recordingQuality: 'hd',
       hardwareEncoderPreference: 'nvidia',
       hardwareEncodingEnabled: true,
+      penOnly: true,
     });
     expect(loadAll(storage)).toEqual({
       sizes: { pen: 5, marker: 12, shape: 3, eraser: 18 },
@@ -99,6 +104,7 @@ describe('loading', () => {
       paths: { recording: 'D:\\录屏', export: '/home/me/导出' },
       quality: 'hd',
       encoder: 'nvidia',
+      penOnly: true,
     });
   });
 
@@ -109,6 +115,7 @@ describe('loading', () => {
       outputPaths: { recording: 'C:\\videos', export: 42 },
       recordingQuality: 'ultra',
       hardwareEncoderPreference: ['amd'],
+      penOnly: 'true',
     });
     expect(loadAll(storage)).toEqual({
       sizes: { pen: 6, marker: 8, shape: 2, eraser: 24 },
@@ -116,6 +123,7 @@ describe('loading', () => {
       paths: { recording: 'C:\\videos', export: '' },
       quality: 'standard',
       encoder: 'auto',
+      penOnly: false,
     });
   });
 
@@ -235,6 +243,7 @@ describe('saving', () => {
     recordingQuality: 'hd',
     hardwareEncoderPreference: 'intel',
     hardwareEncodingEnabled: true,
+    penOnly: true,
   };
 
   test('writes the whole record once, fields in their fixed order, and it loads back', () => {
@@ -250,6 +259,7 @@ describe('saving', () => {
       'recordingQuality',
       'hardwareEncoderPreference',
       'hardwareEncodingEnabled',
+      'penOnly',
     ]);
     expect(loadAll(storage)).toEqual({
       sizes: values.toolSizes,
@@ -257,6 +267,7 @@ describe('saving', () => {
       paths: values.outputPaths,
       quality: 'hd',
       encoder: 'intel',
+      penOnly: true,
     });
   });
 

@@ -34,6 +34,7 @@ import { ShapeTool } from '../tools/shape/shape-tool';
 import { Selection } from '../tools/select/selection';
 import { PointerInput } from '../input/pointer-input';
 import { InputMonitor } from '../input/input-monitor';
+import { BoardNavigation, navigatesBoard } from '../input/board-navigation';
 import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
 import { UndoRecorder } from '../store/undo-recorder';
 import { BoardStore } from '../store/board-store';
@@ -50,6 +51,7 @@ import {
   loadHardwareEncoderPreference,
   loadOutputPaths,
   loadPenBrush,
+  loadPenOnly,
   loadPreferences,
   loadRecordingQuality,
   savePreferences,
@@ -69,6 +71,7 @@ import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
 import type { PlacedBlob } from '../import/page-placer';
 import { bindImportControls } from '../shell/import-controls';
 import { bindRecordDock } from '../shell/record-dock';
+import { bindPenOnlySetting } from '../shell/pen-only-setting';
 import { anyPopoverOpen } from '../shell/popovers';
 import { bindSettingsDialog, openSettingsDialog, type SettingsActions } from '../shell/settings-dialog';
 import { OutputFolders } from '../output/output-folders';
@@ -89,10 +92,12 @@ import { CameraController } from '../output/camera/camera-controller';
 import type { CameraFrame, CameraGestureMode, CameraShape } from '../output/camera/camera-frame';
 import type { MediaWants } from '../output/camera/media-capture';
 
-const SELECT_HINT = '点击导入内容后拖动；拖右下角可缩放';
+const SELECT_HINT = '点选图形或导入内容后可拖动；拖控制点调整大小，拖圆形手柄旋转，按 Delete 删除';
 const LOADING_TEXT = '正在读取本机文稿…';
 const PARTLY_UNREADABLE = '部分内容无法读取，已保留可读取的部分';
 const UNREADABLE = '本机文稿无法读取，原记录已保留';
+const PEN_ONLY_ON = '已开启仅用手写笔书写：手指可滚动和缩放画布';
+const PEN_ONLY_OFF = '已关闭仅用手写笔书写：手指也可以书写';
 const UNDO_WHILE_IMPORTING = '正在导入文件，完成后可以撤销';
 
 export class QuillexApp {
@@ -113,6 +118,8 @@ export class QuillexApp {
   outputPaths: { recording: string; export: string };
   recordingQuality: 'standard' | 'hd';
   hardwareEncoderPreference: string;
+  /** Fingers scroll and zoom instead of writing. */
+  penOnly: boolean;
 
   // Closing the desktop window: a confirmation is on screen; the user said yes.
   closePromptOpen = false;
@@ -166,6 +173,7 @@ export class QuillexApp {
     this.outputPaths = loadOutputPaths();
     this.recordingQuality = loadRecordingQuality();
     this.hardwareEncoderPreference = loadHardwareEncoderPreference();
+    this.penOnly = loadPenOnly();
     this.settings = new ToolSettings(loadPenBrush(), loadPreferences(), () => this.savePreferences());
 
     this.viewport = new Viewport(this.els, context, this.model, () => {
@@ -357,6 +365,12 @@ export class QuillexApp {
       observe: (event) => {
         if (this.settings.tool === 'pen') this.monitor.update(event);
       },
+      navigation: new BoardNavigation({
+        scrollArea: this.els.canvasScroll,
+        zoom: () => this.viewport.zoom,
+        zoomAt: (value, x, y) => this.viewport.zoomAt(value, x, y),
+      }),
+      navigates: (event) => navigatesBoard(event, this.penOnly),
     });
     this.rail = new Rail(this.els, this.settings, this);
     this.eraserMenu = new EraserMenu(this.els.eraserTool, this.els.eraserMenu, this.els.clearPageBtn, {
@@ -428,6 +442,7 @@ export class QuillexApp {
     });
     this.camera.bind();
     bindSettingsDialog(this.settingsActions);
+    bindPenOnlySetting(document.getElementById('penOnlyToggle') as HTMLInputElement, this);
     if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
     if (!this.overlayMode) this.staleModules.armGuard();
     installCloseConfirmation(this);
@@ -694,7 +709,16 @@ export class QuillexApp {
       outputPaths: this.outputPaths,
       recordingQuality: this.recordingQuality,
       hardwareEncoderPreference: this.hardwareEncoderPreference,
+      penOnly: this.penOnly,
     });
+  }
+
+  /** Pen-only writing on or off; touch then scrolls and zooms the board. */
+  setPenOnly(on: boolean): void {
+    if (on === this.penOnly) return;
+    this.penOnly = on;
+    this.savePreferences();
+    this.showToast(on ? PEN_ONLY_ON : PEN_ONLY_OFF);
   }
 
   // ---- the facade: pointer path --------------------------------------------------

@@ -3,6 +3,9 @@
 // (a palm, another finger) is ignored until it ends. Every way a gesture can
 // end (release, cancel, lost capture, a tool or page switch, undo, another
 // board) frees the pointer, so the next press always starts a new gesture.
+// Pointers that navigate instead of writing (fingers in pen-only mode, the
+// pen's barrel button) go to the board's navigation.
+import type { BoardNavigation } from './board-navigation';
 import type { RawSample } from '../model/records';
 import type { AbortMode, Tool } from '../tools/tool';
 import { measureSurface, onSurface, sampleOn, type PageRect, type Surface } from './writing-surface';
@@ -19,6 +22,9 @@ export interface PointerInputContext {
   refused(): void;
   /** Pen input on its way to a tool (the input monitor). */
   observe(event: PointerEvent): void;
+  navigation: BoardNavigation;
+  /** Whether this press scrolls and zooms the board instead of reaching the tool. */
+  navigates(event: PointerEvent): boolean;
 }
 
 export class PointerInput {
@@ -70,6 +76,12 @@ export class PointerInput {
   down(event: PointerEvent): void {
     const surface = this.surface();
     if (!onSurface(surface, event)) return;
+    if (this.context.navigates(event)) {
+      event.preventDefault();
+      // A palm that lands while a stroke is being written moves nothing.
+      if (this.owner === null) this.navigate(event);
+      return;
+    }
     // Mouse and touch draw with the primary button only; a pen draws with any.
     if (event.button > 0 && event.pointerType !== 'pen') return;
     if (this.owner !== null) {
@@ -86,6 +98,8 @@ export class PointerInput {
     }
     const sample = sampleOn(this.context.viewport(), surface.canvas, event, 'down');
     if (!tool.down(sample, event)) return;
+    // Writing wins: fingers that were moving the board let go of it.
+    this.context.navigation.cancel();
     this.owner = event.pointerId;
     this.tool = tool;
     this.lastSample = sample;
@@ -98,6 +112,11 @@ export class PointerInput {
   }
 
   move(event: PointerEvent): void {
+    if (this.context.navigation.owns(event.pointerId)) {
+      event.preventDefault();
+      this.context.navigation.move(event);
+      return;
+    }
     if (this.owner === null || event.pointerId !== this.owner || !this.tool) return;
     event.preventDefault();
     const surface = this.surface();
@@ -116,6 +135,7 @@ export class PointerInput {
   }
 
   up(event: PointerEvent): void {
+    this.context.navigation.up(event);
     if (this.owner === null || event.pointerId !== this.owner || !this.tool) return;
     const tool = this.tool;
     const phase = event.type === 'pointerup' ? 'up' : 'cancel';
@@ -129,6 +149,15 @@ export class PointerInput {
     this.reset();
     if (phase === 'up') tool.up(final, event);
     else tool.cancel(final, event);
+  }
+
+  private navigate(event: PointerEvent): void {
+    this.context.navigation.down(event);
+    try {
+      this.context.canvas.setPointerCapture(event.pointerId);
+    } catch {
+      // Gone already: its up event ends the drag all the same.
+    }
   }
 
   private reset(): void {

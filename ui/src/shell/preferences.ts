@@ -1,5 +1,5 @@
 // The user's lasting choices that belong to no board: tool sizes, pen brush,
-// output folders, recording quality and encoder preference. They live in one
+// output folders, recording quality, encoder preference and pen-only writing. They live in one
 // small JSON record in local storage. Every loader reads the record on its
 // own, so one damaged field never costs the user the others, and nothing
 // here may throw: private mode, a full quota or a hand-edited record only
@@ -35,6 +35,8 @@ export interface PreferenceValues {
   recordingQuality: string;
   hardwareEncoderPreference: string;
   hardwareEncodingEnabled?: boolean;
+  /** Touch only scrolls and zooms; the pen (and the mouse) write. */
+  penOnly: boolean;
 }
 
 type ReadableStorage = Pick<Storage, 'getItem'>;
@@ -126,6 +128,11 @@ export function loadHardwareEncoderPreference(storage?: ReadableStorage | null):
   return normalizeHardwareEncoderPreference(record.hardwareEncoderPreference, record.hardwareEncodingEnabled);
 }
 
+/** Pen-only writing; a record from before the setting existed loads it as off. */
+export function loadPenOnly(storage?: ReadableStorage | null): boolean {
+  return readRecord(storage).penOnly === true;
+}
+
 /**
  * Writes the whole record afresh in one call. A refused write (quota,
  * private mode) is dropped: the values stay in effect for this session.
@@ -147,6 +154,7 @@ export function savePreferences(values: PreferenceValues, storage?: WritableStor
       recordingQuality: values.recordingQuality,
       hardwareEncoderPreference: values.hardwareEncoderPreference,
       hardwareEncodingEnabled,
+      penOnly: values.penOnly === true,
     };
     target.setItem(PREFERENCES_KEY, JSON.stringify(record));
   } catch {
