@@ -42,6 +42,7 @@ import { Autosave } from '../store/autosave';
 import { DocumentSession } from '../store/document-session';
 import { Rail, brushLabel } from '../shell/rail';
 import { EraserMenu } from '../shell/eraser-menu';
+import { bindToolbarHold, railButtonId, ToolbarHold } from '../shell/toolbar-hold';
 import { keyDown } from '../shell/keyboard';
 import { Toast } from '../shell/toast';
 import { bindBoardControls } from '../shell/board-controls';
@@ -151,6 +152,7 @@ export class QuillexApp {
   private readonly tools: Partial<Record<ToolName, Tool>>;
   private readonly rail: Rail;
   private readonly eraserMenu: EraserMenu;
+  private readonly toolbarHold = new ToolbarHold((buttonId) => this.openToolbarMenu(buttonId));
   private readonly monitor: InputMonitor;
   /** The empty-page hint's own text, while the start-up read shows another. */
   private invitation: ChildNode[] | null = null;
@@ -406,6 +408,7 @@ export class QuillexApp {
     this.rail.bind();
     this.eraserMenu.bind();
     this.shapePopover.bind();
+    bindToolbarHold(document.querySelector<HTMLElement>('.tool-rail')!, this, this.toolbarHold);
     this.els.liveCanvas.addEventListener('pointermove', (event) => this.updateShapeCursor(event));
     this.input.bind();
     bindBoardControls(this.els, this);
@@ -700,6 +703,42 @@ export class QuillexApp {
   closeBrushPopover(): void {
     this.rail.hidePopovers();
     this.els.penTool.focus();
+  }
+
+  startToolbarHold(event: PointerEvent): void {
+    this.toolbarHold.start(event, railButtonId(event.target));
+  }
+
+  moveToolbarHold(event: PointerEvent): void {
+    this.toolbarHold.move(event);
+  }
+
+  cancelToolbarHold(): void {
+    this.toolbarHold.cancel();
+  }
+
+  /** Opens the menu behind a rail button held down; answers whether one is open now. */
+  openToolbarMenu(buttonId: string): boolean {
+    switch (buttonId) {
+      case 'penTool':
+        if (this.settings.tool !== 'pen') this.selectTool('pen');
+        this.rail.openPopover('penBrushPopover', 'penTool');
+        return true;
+      case 'shapeTool':
+        if (!this.shapePopover.open) this.shapePopover.toggle();
+        return true;
+      case 'inkColorBtn':
+        this.rail.openPopover('inkColorPopover', 'inkColorBtn');
+        return true;
+      case 'brushSizeBtn':
+        this.rail.openPopover('brushSizePopover', 'brushSizeBtn');
+        return true;
+      case 'canvasBtn':
+        this.rail.openPopover('paperPopover', 'canvasBtn');
+        return true;
+      default:
+        return false;
+    }
   }
 
   savePreferences(): void {

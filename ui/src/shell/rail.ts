@@ -147,6 +147,11 @@ export class Rail {
     if (wasHidden) showPopover(popoverId, buttonId);
   }
 
+  /** Opens a popover of the rail, closing the others; an open one stays open. */
+  openPopover(popoverId: string, buttonId: string): void {
+    if (document.getElementById(popoverId)?.hidden !== false) this.togglePopover(popoverId, buttonId);
+  }
+
   /** Closes the brush, colour and size popovers. */
   hidePopovers(): void {
     for (const [popover, button] of BRUSH_POPOVERS) {

@@ -1,7 +1,6 @@
 // The shape popover "插入图形": eleven buttons, one per standard shape, each
 // with a small outline drawn by the same geometry as the board. Choosing one
-// selects the shape tool for it. It opens from the rail's shape button (a
-// click, or a long press with a pen or a finger) beside the button.
+// selects the shape tool for it. It opens beside the rail's shape button.
 import { getShapePathData, STANDARD_SHAPES } from '../board/shapes';
 import { placeBesideButton } from './placement';
 
@@ -29,14 +28,7 @@ function icon(type: string): SVGSVGElement {
   return svg;
 }
 
-/** How long a pen or finger rests on the button to open the popover, and how far it may wander. */
-const HOLD_MS = 520;
-const HOLD_SLOP_PX = 12;
-
 export class ShapePopover {
-  private hold: { timer: number; x: number; y: number } | null = null;
-  private swallowNextClick = false;
-
   constructor(
     private readonly button: HTMLElement,
     private readonly popover: HTMLElement,
@@ -56,36 +48,7 @@ export class ShapePopover {
       choice.addEventListener('click', () => this.choose(shape.id, shape.label));
       this.grid.appendChild(choice);
     }
-    this.button.addEventListener('click', () => {
-      // The click the platform sends after a long press has already been answered.
-      if (this.swallowNextClick) {
-        this.swallowNextClick = false;
-        return;
-      }
-      this.toggle();
-    });
-    // A pen or a finger held on the button for 520 ms opens the popover too.
-    this.button.addEventListener('pointerdown', (event) => this.startHold(event));
-    this.button.addEventListener('pointermove', (event) => {
-      if (this.hold && Math.hypot(event.clientX - this.hold.x, event.clientY - this.hold.y) > HOLD_SLOP_PX) this.cancelHold();
-    });
-    for (const type of ['pointerup', 'pointercancel']) document.addEventListener(type, () => this.cancelHold());
-  }
-
-  private startHold(event: PointerEvent): void {
-    if (event.pointerType !== 'pen' && event.pointerType !== 'touch') return;
-    this.cancelHold();
-    const timer = window.setTimeout(() => {
-      this.hold = null;
-      this.swallowNextClick = true;
-      if (this.popover.hidden) this.toggle();
-    }, HOLD_MS);
-    this.hold = { timer, x: event.clientX, y: event.clientY };
-  }
-
-  private cancelHold(): void {
-    if (this.hold) clearTimeout(this.hold.timer);
-    this.hold = null;
+    this.button.addEventListener('click', () => this.toggle());
   }
 
   get open(): boolean {
