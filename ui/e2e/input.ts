@@ -69,6 +69,11 @@ export class PointerDriver {
     });
   }
 
+  /** A pen (or mouse) moving above the surface without touching it. */
+  async hover(point: { x: number; y: number }, pointerType: 'pen' | 'mouse' = 'pen'): Promise<void> {
+    await this.cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: point.x, y: point.y, button: 'none', buttons: 0, pointerType });
+  }
+
   /** Two fingers pressed together, moved step by step along their paths, then lifted. */
   async twoFingers(first: { x: number; y: number }[], second: { x: number; y: number }[]): Promise<void> {
     const both = (i: number) => [

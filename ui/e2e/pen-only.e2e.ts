@@ -136,3 +136,39 @@ describe('the pen’s barrel button', () => {
     expect(await readStrokes(board.page)).toHaveLength(1);
   });
 });
+
+describe('the board’s scroll bar', () => {
+  const bar = (page: Page) =>
+    page.evaluate(() => {
+      const element = document.getElementById('boardScrollbarY')!;
+      const thumb = element.firstElementChild!.getBoundingClientRect();
+      return { shown: element.classList.contains('shown'), thumb: { x: thumb.left + thumb.width / 2, y: thumb.top + thumb.height / 2, bottom: thumb.bottom } };
+    });
+
+  it('appears when a hovering pen nears the edge; dragging its thumb with the pen scrolls and writes nothing', async () => {
+    const board = await session.openBoard();
+    const { page, input } = board;
+    const area = (await page.locator('#boardArea').boundingBox())!;
+    await input.hover({ x: area.x + area.width / 2, y: area.y + 300 });
+    expect((await bar(page)).shown).toBe(false);
+    // Writing along the edge does not bring it up.
+    await input.stroke(wave(area.x + area.width - 200, area.y + 200, 150));
+    expect((await bar(page)).shown).toBe(false);
+
+    await input.hover({ x: area.x + area.width - 20, y: area.y + 300 });
+    const { shown, thumb } = await bar(page);
+    expect(shown).toBe(true);
+    await input.stroke(drag(thumb.x, thumb.y, thumb.y + 120).map((p) => ({ ...p, force: 0.5 })));
+    expect(await scrollTop(page)).toBeGreaterThan(120);
+    expect(await readStrokes(page)).toHaveLength(1);
+
+    // A tap on the track below the thumb pages down, as the platform's bars do.
+    const before = await scrollTop(page);
+    const after = await bar(page);
+    await input.hover({ x: thumb.x, y: after.thumb.bottom + 30 });
+    await input.stroke([{ x: thumb.x, y: after.thumb.bottom + 30, force: 0.5 }]);
+    const visible = await page.evaluate(() => document.getElementById('canvasScroll')!.clientHeight);
+    expect((await scrollTop(page)) - before).toBeCloseTo(visible * 0.85, -1);
+    expect(await readStrokes(page)).toHaveLength(1);
+  });
+});

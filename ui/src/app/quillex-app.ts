@@ -73,6 +73,7 @@ import type { PlacedBlob } from '../import/page-placer';
 import { bindImportControls } from '../shell/import-controls';
 import { bindRecordDock } from '../shell/record-dock';
 import { bindPenOnlySetting } from '../shell/pen-only-setting';
+import { BoardScrollbars } from '../shell/board-scrollbars';
 import { anyPopoverOpen } from '../shell/popovers';
 import { bindSettingsDialog, openSettingsDialog, type SettingsActions } from '../shell/settings-dialog';
 import { OutputFolders } from '../output/output-folders';
@@ -412,6 +413,10 @@ export class QuillexApp {
     this.els.liveCanvas.addEventListener('pointermove', (event) => this.updateShapeCursor(event));
     this.input.bind();
     bindBoardControls(this.els, this);
+    new BoardScrollbars(this.els.boardArea, this.els.canvasScroll, {
+      vertical: document.getElementById('boardScrollbarY')!,
+      horizontal: document.getElementById('boardScrollbarX')!,
+    }).bind();
     document.addEventListener('keydown', (event) => keyDown(this, event));
     // A press anywhere else closes the popovers and the eraser menu.
     document.addEventListener('pointerdown', (event) => {
