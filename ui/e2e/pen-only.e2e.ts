@@ -142,20 +142,22 @@ describe('the board’s scroll bar', () => {
     page.evaluate(() => {
       const element = document.getElementById('boardScrollbarY')!;
       const thumb = element.firstElementChild!.getBoundingClientRect();
-      return { shown: element.classList.contains('shown'), thumb: { x: thumb.left + thumb.width / 2, y: thumb.top + thumb.height / 2, bottom: thumb.bottom } };
+      return { shown: element.classList.contains('pressable'), thumb: { x: thumb.left + thumb.width / 2, y: thumb.top + thumb.height / 2, bottom: thumb.bottom } };
     });
 
-  it('appears when a hovering pen nears the edge; dragging its thumb with the pen scrolls and writes nothing', async () => {
+  it('takes presses once a hovering pen comes beside the page near the edge; dragging its thumb with the pen scrolls and writes nothing', async () => {
     const board = await session.openBoard();
     const { page, input } = board;
     const area = (await page.locator('#boardArea').boundingBox())!;
     await input.hover({ x: area.x + area.width / 2, y: area.y + 300 });
     expect((await bar(page)).shown).toBe(false);
-    // Writing along the edge does not bring it up.
+    // Writing along the edge, or hovering over the page there, does not bring it up.
     await input.stroke(wave(area.x + area.width - 200, area.y + 200, 150));
+    const paper = (await page.locator('#paper').boundingBox())!;
+    await input.hover({ x: paper.x + paper.width - 6, y: area.y + 300 });
     expect((await bar(page)).shown).toBe(false);
 
-    await input.hover({ x: area.x + area.width - 20, y: area.y + 300 });
+    await input.hover({ x: area.x + area.width - 4, y: area.y + 300 });
     const { shown, thumb } = await bar(page);
     expect(shown).toBe(true);
     await input.stroke(drag(thumb.x, thumb.y, thumb.y + 120).map((p) => ({ ...p, force: 0.5 })));

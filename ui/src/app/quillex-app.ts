@@ -413,7 +413,7 @@ export class QuillexApp {
     this.els.liveCanvas.addEventListener('pointermove', (event) => this.updateShapeCursor(event));
     this.input.bind();
     bindBoardControls(this.els, this);
-    new BoardScrollbars(this.els.boardArea, this.els.canvasScroll, {
+    new BoardScrollbars(this.els.boardArea, this.els.canvasScroll, this.els.paper, {
       vertical: document.getElementById('boardScrollbarY')!,
       horizontal: document.getElementById('boardScrollbarX')!,
     }).bind();

@@ -1,9 +1,10 @@
 // Slim scroll bars for the board. The platform's own are hidden (they would
 // eat into the page and the pen always writes on it), so a pen user had no
-// way to scroll. These show while the board scrolls and whenever a pointer,
-// a hovering pen included, comes near the board's edge, and fade after.
-// Dragging a thumb scrolls; a press on a track pages towards it. They lie
-// outside the writing surface, so nothing pressed on them ever writes.
+// way to scroll. These show while the board scrolls, only to tell where the
+// view is; a pointer hovering beside the page near the board's edge (a pen
+// held above the screen included) makes them take presses until they fade.
+// Dragging a thumb scrolls; a press on a track pages towards it. Over the
+// page itself they never take a press: writing at the page's edge still writes.
 
 const EDGE_PX = 56;
 const FADE_MS = 1400;
@@ -40,11 +41,12 @@ export class BoardScrollbars {
   constructor(
     private readonly area: HTMLElement,
     private readonly scroll: HTMLElement,
+    private readonly page: HTMLElement,
     private readonly bars: Record<Axis, HTMLElement>,
   ) {}
 
   bind(): void {
-    this.scroll.addEventListener('scroll', () => this.reveal(), { passive: true });
+    this.scroll.addEventListener('scroll', () => this.reveal(['vertical', 'horizontal'], false), { passive: true });
     this.area.addEventListener('pointermove', (event) => this.nearEdge(event), { passive: true });
     new ResizeObserver(() => this.update()).observe(this.scroll);
     // The page grows and zooms inside the scroll area: its size changes too.
@@ -66,13 +68,17 @@ export class BoardScrollbars {
     }
   }
 
-  private reveal(axes: Axis[] = ['vertical', 'horizontal']): void {
+  /** Shows the bars of `axes`; `pressable` ones also take presses until they fade. */
+  private reveal(axes: Axis[], pressable: boolean): void {
     this.update();
-    for (const axis of axes) this.bars[axis].classList.add('shown');
+    for (const axis of axes) {
+      this.bars[axis].classList.add('shown');
+      if (pressable) this.bars[axis].classList.add('pressable');
+    }
     clearTimeout(this.fadeTimer);
     this.fadeTimer = window.setTimeout(() => {
       if (this.drag) return;
-      for (const bar of Object.values(this.bars)) bar.classList.remove('shown');
+      for (const bar of Object.values(this.bars)) bar.classList.remove('shown', 'pressable');
     }, FADE_MS);
   }
 
@@ -80,10 +86,11 @@ export class BoardScrollbars {
     // Only a pointer that hovers: a stroke written along the edge is left alone.
     if (event.buttons !== 0) return;
     const box = this.area.getBoundingClientRect();
+    const page = this.page.getBoundingClientRect();
     const axes: Axis[] = [];
-    if (event.clientX > box.right - EDGE_PX) axes.push('vertical');
-    if (event.clientY > box.bottom - EDGE_PX) axes.push('horizontal');
-    if (axes.length) this.reveal(axes);
+    if (event.clientX > box.right - EDGE_PX && event.clientX > page.right) axes.push('vertical');
+    if (event.clientY > box.bottom - EDGE_PX && event.clientY > page.bottom) axes.push('horizontal');
+    if (axes.length) this.reveal(axes, true);
   }
 
   private bindBar(axis: Axis): void {
@@ -114,7 +121,7 @@ export class BoardScrollbars {
     const end = () => {
       this.drag = null;
       bar.classList.remove('dragging');
-      this.reveal([axis]);
+      this.reveal([axis], true);
     };
     bar.addEventListener('pointerup', end);
     bar.addEventListener('pointercancel', end);
