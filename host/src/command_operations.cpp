@@ -5,7 +5,7 @@
 #ifdef QUILLEX_HOST_COMMANDS
 #include <QThreadPool>
 
-#include "quillex_host/commands.hpp"
+#include "quillex_host/update_manifest.hpp"
 #endif
 
 namespace quillex::host {
@@ -20,13 +20,18 @@ void addCommandOperations(OperationTable& table, const HostServices& services) {
 
   QNetworkAccessManager* network = services.network;
   table[QStringLiteral("fetch_update_manifest")] = [network](const QJsonObject&, const BridgeReply& reply) {
-    fetchUpdateManifest(*network, updateManifestUrl(), [reply](const QJsonValue& value, const QString& error) {
-      if (!error.isEmpty()) {
-        reply.reject(error);
-      } else {
-        reply.resolve(value);
-      }
-    });
+    ManifestFetchOptions options;
+    options.tls = updateManifestTls();
+    fetchUpdateManifest(
+        *network, updateManifestUrl(),
+        [reply](const QJsonValue& value, const QString& error) {
+          if (!error.isEmpty()) {
+            reply.reject(error);
+          } else {
+            reply.resolve(value);
+          }
+        },
+        options);
   };
 }
 #else

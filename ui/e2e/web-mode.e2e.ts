@@ -1,14 +1,12 @@
 // The built page as an ordinary web page: it installs its service worker and
-// keeps its shell offline, serves its web manifest and icons, and the update
-// popover tells the user what the update server answered.
-import type { Browser, BrowserContext, Page, Route } from 'playwright-core';
+// keeps its shell offline and serves its web manifest and icons. (The update
+// check of the settings dialog is in settings-dialog.e2e.ts.)
+import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { PNG } from 'pngjs';
 import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
 import { launchChromium, serveBuiltPage } from './browser';
 
 const SHELL_CACHE = 'quillex-shell-v79';
-const MANIFEST_REQUEST = /^https:\/\/[^/]+\/updates\/whiteboard\/windows\/stable\/latest\.json\?t=\d+$/;
-const CORS = { 'access-control-allow-origin': '*' };
 
 let browser: Browser;
 let server: { url: string; close(): Promise<void> };
@@ -126,66 +124,5 @@ describe('web manifest and page metas', () => {
       description: 'Velmoran白板是一款为触控笔与数位板优化的高品质手写白板。',
       theme: '#f6f5f1',
     });
-  });
-});
-
-describe('update check', () => {
-  /** Opens the update popover with the update server answered by `answer`. */
-  async function openUpdates(answer: (route: Route) => Promise<void>): Promise<Page> {
-    const page = await openPage({ serviceWorkers: 'block' });
-    await page.route(MANIFEST_REQUEST, answer);
-    await page.click('#updateMenuBtn');
-    await expect.poll(() => page.isVisible('#updatePopover')).toBe(true);
-    return page;
-  }
-  const status = (page: Page) => page.textContent('#updateStatus');
-
-  test('an unreachable update server', async () => {
-    const page = await openUpdates((route) => route.abort('internetdisconnected'));
-    expect(await page.textContent('#updatePopover .update-version')).toBe('当前版本 2.0.30');
-    await page.click('#checkUpdateBtn');
-    await expect.poll(() => status(page)).toBe('无法连接更新服务器（当前版本 2.0.30），请检查网络或代理后重试。');
-    expect(await page.isEnabled('#checkUpdateBtn')).toBe(true);
-  });
-
-  test('the server answers 404', async () => {
-    const page = await openUpdates((route) => route.fulfill({ status: 404, headers: CORS, body: 'not found' }));
-    await page.click('#checkUpdateBtn');
-    await expect.poll(() => status(page)).toBe('更新服务器响应异常（HTTP 404），当前版本 2.0.30；请稍后重试。');
-  });
-
-  test('the server answers something that is not JSON', async () => {
-    const page = await openUpdates((route) =>
-      route.fulfill({ status: 200, headers: CORS, contentType: 'application/json', body: '{"version": "2.1.0"' }),
-    );
-    await page.click('#checkUpdateBtn');
-    await expect.poll(() => status(page)).toBe('已连接更新服务器，但更新信息无法读取；当前版本 2.0.30。');
-  });
-
-  test('a newer version: the button turns into the download, which opens in a new tab', async () => {
-    const download = 'https://dl.quillex.test/whiteboard/Velmoran-2.1.0-setup.exe';
-    const page = await openUpdates((route) =>
-      route.fulfill({
-        status: 200,
-        headers: CORS,
-        contentType: 'application/json',
-        body: JSON.stringify({ version: '2.1.0', package: { url: download } }),
-      }),
-    );
-    await page.context().route(download, (route) => route.fulfill({ status: 200, contentType: 'text/html', body: 'download' }));
-    await page.click('#checkUpdateBtn');
-    await expect.poll(() => status(page)).toBe('发现新版本 2.1.0');
-    expect(await page.textContent('#checkUpdateBtn')).toBe('下载更新');
-
-    const [tab] = await Promise.all([page.context().waitForEvent('page'), page.click('#checkUpdateBtn')]);
-    await tab.waitForLoadState();
-    expect(tab.url()).toBe(download);
-    expect(await tab.evaluate(() => window.opener)).toBeNull();
-    expect(await status(page)).toBe('发现新版本 2.1.0');
-
-    // Closing and reopening the popover starts over with a fresh check.
-    await page.click('#updateMenuBtn');
-    await page.click('#updateMenuBtn');
-    expect(await page.textContent('#checkUpdateBtn')).toBe('检查更新');
   });
 });

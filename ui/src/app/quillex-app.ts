@@ -47,7 +47,6 @@ import { keyDown } from '../shell/keyboard';
 import { Toast } from '../shell/toast';
 import { bindBoardControls } from '../shell/board-controls';
 import { bindDocumentsDialog } from '../shell/documents-dialog';
-import { bindUpdatesControl } from '../shell/updates-control';
 import {
   loadHardwareEncoderPreference,
   loadOutputPaths,
@@ -60,7 +59,7 @@ import {
 import { hostBoardCopy } from '../host/board-copy';
 import { isHostRuntime } from '../host/bridge';
 import { installCloseConfirmation } from '../host/close-confirmation';
-import { registerServiceWorker } from '../host/updates';
+import { checkForUpdates, compareVersions, registerServiceWorker } from '../host/updates';
 import { createBlankState } from '../model/records';
 import { DocumentLayer } from '../import/document-layer';
 import { ImportRun } from '../import/import-run';
@@ -439,7 +438,6 @@ export class QuillexApp {
       deleteDocument: (id) => this.session.deleteDocument(id),
       showToast: (text) => this.showToast(text),
     });
-    bindUpdatesControl(document);
     bindImportControls(this.els.importBtn, this.els.importInput, document, this.importer);
     this.els.exportBtn.addEventListener('click', () => void this.exportPNG());
     if (!this.overlayMode) this.recording.start();
@@ -1034,10 +1032,21 @@ export class QuillexApp {
       return this.outputFolders.refreshDefaultOutputPaths();
     },
     chooseOutputDirectory: (kind) => this.chooseOutputDirectory(kind),
+    checkForUpdates: () => this.checkForUpdates(),
   };
 
   openSettingsDialog(): void {
     openSettingsDialog(this.settingsActions);
+  }
+
+  // ---- the facade: updates -------------------------------------------------------
+
+  readonly compareVersions = compareVersions;
+
+  /** The settings dialog's update button: checks for a newer version, or opens the download it found. */
+  checkForUpdates(): Promise<void> {
+    const button = document.getElementById('checkUpdateBtn') as HTMLButtonElement;
+    return checkForUpdates(this, button, document.getElementById('updateStatus')!);
   }
 
   // ---- the facade: live overlay ----------------------------------------------------

@@ -35,8 +35,9 @@ struct ManifestReadCounts {
 struct ManifestFetchOptions {
   // Counted from the call, across redirects, waiting and reading.
   std::chrono::milliseconds deadline = kManifestDeadline;
-  // Replaces the TLS settings (trusted certificates) of the request; unset in
-  // the host, which verifies servers against the system's certificates.
+  // Replaces the TLS settings (trusted certificates) of the request; the host
+  // leaves it unset, verifying servers against the system's certificates,
+  // unless updateManifestTls() names others.
   std::optional<QSslConfiguration> tls;
   // Called after every read from the connection.
   std::function<void(const ManifestReadCounts&)> onRead;
@@ -44,6 +45,11 @@ struct ManifestFetchOptions {
 
 void fetchUpdateManifest(QNetworkAccessManager& network, const QUrl& url, ManifestCallback done,
                          const ManifestFetchOptions& options);
+
+// The TLS settings of the host's update request: unset (the system's
+// certificates) unless QUILLEX_UPDATE_CA_FILE names the PEM file of the only
+// certificates to trust, for a staging or test server.
+std::optional<QSslConfiguration> updateManifestTls();
 
 struct JsonParseResult {
   QJsonValue value;  // undefined when error is set
