@@ -156,6 +156,7 @@ export class QuillexApp {
   private readonly monitor: InputMonitor;
   /** The empty-page hint's own text, while the start-up read shows another. */
   private invitation: ChildNode[] | null = null;
+  private uiBound = false;
 
   constructor(root: Document = document) {
     const query = new URLSearchParams(root.defaultView?.location.search ?? '');
@@ -404,6 +405,26 @@ export class QuillexApp {
       this.autosave.start();
       this.autosave.bindSaveOnHide(document);
     }
+    this.bindUI();
+    if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
+    if (!this.overlayMode) this.staleModules.armGuard();
+    installCloseConfirmation(this);
+    registerServiceWorker();
+    new ResizeObserver(() => this.viewport.resizeCanvas()).observe(this.els.paper);
+    this.els.liveCanvas.style.cursor = this.tools.pen!.cursor;
+    this.els.boardName.value = this.model.state.name;
+    this.paperView.show();
+    this.viewport.resizeCanvas();
+    this.updateUI();
+    this.overlay.start();
+    if (this.overlayMode) this.boardReady();
+    else this.startUp();
+  }
+
+  /** Binds every control of the shell once; the board's state is loaded and nothing is drawn yet. */
+  bindUI(): void {
+    if (this.uiBound) return;
+    this.uiBound = true;
     this.paperView.buildControls();
     this.rail.bind();
     this.eraserMenu.bind();
@@ -417,19 +438,8 @@ export class QuillexApp {
       horizontal: document.getElementById('boardScrollbarX')!,
     }).bind();
     document.addEventListener('keydown', (event) => keyDown(this, event));
-    // A press anywhere else closes the popovers and the eraser menu.
-    document.addEventListener('pointerdown', (event) => {
-      const target = event.target as Node;
-      const closing = anyPopoverOpen(document);
-      this.rail.closeOutside(target);
-      if (!this.eraserMenu.contains(target)) this.eraserMenu.hide();
-      if (!this.shapePopover.contains(target)) this.shapePopover.hide();
-      // A press on the board that closes a popover only closes it: it writes nothing.
-      if (closing && this.els.liveCanvas.contains(target)) {
-        event.preventDefault();
-        event.stopPropagation();
-      }
-    }, true);
+    // Captured before anything else sees the press.
+    document.addEventListener('pointerdown', (event) => this.closePopoversOutside(event), true);
     bindDocumentsDialog({
       currentDocumentId: () => this.model.state.documentId,
       listDocuments: () => this.session.listDocuments(),
@@ -449,19 +459,20 @@ export class QuillexApp {
     this.camera.bind();
     bindSettingsDialog(this.settingsActions);
     bindPenOnlySetting(document.getElementById('penOnlyToggle') as HTMLInputElement, this);
-    if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
-    if (!this.overlayMode) this.staleModules.armGuard();
-    installCloseConfirmation(this);
-    registerServiceWorker();
-    new ResizeObserver(() => this.viewport.resizeCanvas()).observe(this.els.paper);
-    this.els.liveCanvas.style.cursor = this.tools.pen!.cursor;
-    this.els.boardName.value = this.model.state.name;
-    this.paperView.show();
-    this.viewport.resizeCanvas();
-    this.updateUI();
-    this.overlay.start();
-    if (this.overlayMode) this.boardReady();
-    else this.startUp();
+  }
+
+  /** A press anywhere else closes the popovers and the eraser menu. */
+  private closePopoversOutside(event: PointerEvent): void {
+    const target = event.target as Node;
+    const closing = anyPopoverOpen(document);
+    this.rail.closeOutside(target);
+    if (!this.eraserMenu.contains(target)) this.eraserMenu.hide();
+    if (!this.shapePopover.contains(target)) this.shapePopover.hide();
+    // A press on the board that closes a popover only closes it: it writes nothing.
+    if (closing && this.els.liveCanvas.contains(target)) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
   }
 
   /** The start-up read; the board takes no ink until it has chosen the board. */
