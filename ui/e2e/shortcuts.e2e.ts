@@ -51,6 +51,41 @@ describe('page keys', () => {
   });
 });
 
+const focusMode = (page: Page) => page.evaluate(() => document.getElementById('appShell')!.classList.contains('immersive-mode'));
+
+describe('Escape', () => {
+  it('closes the popover in front, giving focus back to its button, and stays in focus mode', async () => {
+    const { page } = await session.openBoard();
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.getElementById('appShell')!.classList.contains('immersive-mode'));
+    // Opened from the keyboard: focus sits in the popover.
+    await page.focus('#inkColorBtn');
+    await page.keyboard.press('Enter');
+    await page.focus('#inkColorPopover .swatch');
+    await page.keyboard.press('Escape');
+    expect(await page.isHidden('#inkColorPopover')).toBe(true);
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('inkColorBtn');
+    expect(await focusMode(page)).toBe(true);
+
+    await page.click('#canvasBtn');
+    await page.keyboard.press('Escape');
+    expect(await page.isHidden('#paperPopover')).toBe(true);
+    expect(await focusMode(page)).toBe(true);
+  });
+
+  it('closes a dialog and nothing else: focus mode and the tool stay', async () => {
+    const { page } = await session.openBoard();
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => document.getElementById('appShell')!.classList.contains('immersive-mode'));
+    await page.click('#settingsBtn');
+    await page.keyboard.press('e');
+    await page.keyboard.press('Escape');
+    expect(await page.evaluate(() => (document.getElementById('settingsDialog') as HTMLDialogElement).open)).toBe(false);
+    expect(await focusMode(page)).toBe(true);
+    expect(await page.evaluate(() => window.quillexApp!.tool)).toBe('pen');
+  });
+});
+
 describe('the message line', () => {
   it('a second message 1 s after the first stays 1.5 s after it was shown', async () => {
     const { page } = await session.openBoard();

@@ -73,7 +73,7 @@ import { bindImportControls } from '../shell/import-controls';
 import { bindRecordDock } from '../shell/record-dock';
 import { bindPenOnlySetting } from '../shell/pen-only-setting';
 import { BoardScrollbars } from '../shell/board-scrollbars';
-import { anyPopoverOpen } from '../shell/popovers';
+import { anyPopoverOpen, popoverButtonOf } from '../shell/popovers';
 import { bindSettingsDialog, openSettingsDialog, type SettingsActions } from '../shell/settings-dialog';
 import { OutputFolders } from '../output/output-folders';
 import type { OutputKind } from '../output/output-path-label';
@@ -717,6 +717,19 @@ export class QuillexApp {
   closeBrushPopover(): void {
     this.rail.hidePopovers();
     this.els.penTool.focus();
+  }
+
+  /** Closes whatever popover or menu is open (a device choice is undone); false when none was. */
+  closeOpenPopover(): boolean {
+    if (!anyPopoverOpen(document)) return false;
+    // Focus inside the popover goes back to the button that opened it.
+    const owner = popoverButtonOf(document, document.activeElement);
+    this.rail.closeOutside(document.body);
+    this.eraserMenu.hide();
+    this.shapePopover.hide();
+    if (!this.els.mediaDevicePopover.hidden) void this.camera.devices.cancelMediaDeviceSelection();
+    owner?.focus();
+    return true;
   }
 
   startToolbarHold(event: PointerEvent): void {

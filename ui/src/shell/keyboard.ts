@@ -7,6 +7,8 @@ const PAGE_SCROLL_MIN = 240;
 export interface KeyboardActions {
   readonly brushPopoverOpen: boolean;
   closeBrushPopover(): void;
+  /** Closes any other open popover or menu; false when none was open. */
+  closeOpenPopover(): boolean;
   undo(): void;
   redo(): void;
   selectTool(name: ToolName | 'marker'): void;
@@ -34,6 +36,8 @@ export function keyDown(actions: KeyboardActions, event: KeyboardEvent): void {
     actions.closeBrushPopover();
     return;
   }
+  // Escape closes the popover in front before it may leave focus mode.
+  if (event.key === 'Escape' && actions.closeOpenPopover()) return;
   const command = event.ctrlKey || event.metaKey;
   const key = event.key.toLowerCase();
   // Undo and redo work even while the name field has focus.
@@ -44,6 +48,8 @@ export function keyDown(actions: KeyboardActions, event: KeyboardEvent): void {
     return;
   }
   if (typingTarget(document.activeElement) || typingTarget(event.target)) return;
+  // A dialog in front (settings, documents) takes its keys itself: Escape closes it, nothing behind it changes.
+  if (document.querySelector('dialog[open]')) return;
   if ((event.key === 'Delete' || event.key === 'Backspace') && actions.deleteSelection()) {
     event.preventDefault();
     return;
