@@ -86,6 +86,24 @@ describe('Escape', () => {
   });
 });
 
+describe('the board name', () => {
+  it('stores each edit, falls back to 未命名手稿 when emptied, and Enter hands the keys back to the board', async () => {
+    const { page } = await session.openBoard();
+    await page.click('#boardName');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type('期中复习');
+    expect(await page.evaluate(() => window.quillexApp!.state.name)).toBe('期中复习');
+    // Typing P or E in the field only types.
+    await page.keyboard.type(' e');
+    expect(await page.evaluate(() => window.quillexApp!.tool)).toBe('pen');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('e');
+    expect(await page.evaluate(() => [window.quillexApp!.tool, window.quillexApp!.state.name])).toEqual(['eraser', '期中复习 e']);
+    await page.fill('#boardName', '');
+    expect(await page.evaluate(() => window.quillexApp!.state.name)).toBe('未命名手稿');
+  });
+});
+
 describe('the message line', () => {
   it('a second message 1 s after the first stays 1.5 s after it was shown', async () => {
     const { page } = await session.openBoard();

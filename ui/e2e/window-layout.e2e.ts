@@ -19,6 +19,7 @@ const SIZES = [
 /** Each state: what to press to get there, and what then shows (beside which button). */
 const STATES: { name: string; press: string[]; shows?: string; beside?: string; longPress?: string }[] = [
   { name: 'plain', press: [] },
+  { name: 'focus mode', press: ['#focusBtn'], shows: '#exitFocusBtn' },
   { name: 'brushes', press: ['#penTool'], shows: '#penBrushPopover', beside: '#penTool' },
   { name: 'eraser menu', press: [], longPress: '#eraserTool', shows: '#eraserMenu', beside: '#eraserTool' },
   { name: 'shapes', press: ['#shapeTool'], shows: '#shapePopover', beside: '#shapeTool' },
@@ -53,7 +54,8 @@ function measure(page: Page, shows: string | undefined, beside: string | undefin
         window: { width: innerWidth, height: innerHeight },
         rail: box(rail)!,
         railButtons: [...rail.querySelectorAll('.rail-button')].map((b) => ({ id: b.id, box: box(b) })).filter((b) => b.box),
-        topBar: topButtons.map((b) => ({
+        // Focus mode hides the top bar.
+        topBar: topButtons.filter((b) => box(b)).map((b) => ({
           name: b.className,
           box: box(b)!,
           // A label that wraps is drawn as more than one box.

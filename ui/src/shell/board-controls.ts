@@ -28,6 +28,10 @@ const BUTTON_ZOOM_STEP = 0.1;
 
 export function bindBoardControls(els: BoardControlElements, actions: BoardControlActions): void {
   els.boardName.addEventListener('input', () => actions.rename(els.boardName.value || '未命名手稿'));
+  // Enter ends the naming: the keys go back to the board (P, E, PageDown…).
+  els.boardName.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.isComposing) els.boardName.blur();
+  });
   els.focusBtn.addEventListener('click', () => actions.toggleFocus());
   els.exitFocusBtn.addEventListener('click', () => actions.toggleFocus());
   document.addEventListener('fullscreenchange', () => actions.fullscreenChanged());
