@@ -437,7 +437,7 @@ export class QuillexApp {
       vertical: document.getElementById('boardScrollbarY')!,
       horizontal: document.getElementById('boardScrollbarX')!,
     }).bind();
-    document.addEventListener('keydown', (event) => keyDown(this, event));
+    document.addEventListener('keydown', (event) => this.keyDown(event));
     // Captured before anything else sees the press.
     document.addEventListener('pointerdown', (event) => this.closePopoversOutside(event), true);
     bindDocumentsDialog({
@@ -730,6 +730,19 @@ export class QuillexApp {
     if (!this.els.mediaDevicePopover.hidden) void this.camera.devices.cancelMediaDeviceSelection();
     owner?.focus();
     return true;
+  }
+
+  /** The board's keyboard shortcuts, for a key pressed anywhere in the page. */
+  keyDown(event: KeyboardEvent): void {
+    keyDown(this, event);
+  }
+
+  toggleShapePopover(): void {
+    this.shapePopover.toggle();
+  }
+
+  hideShapePopover(): void {
+    this.shapePopover.hide();
   }
 
   startToolbarHold(event: PointerEvent): void {
