@@ -53,11 +53,15 @@ describe('page keys', () => {
 
 const focusMode = (page: Page) => page.evaluate(() => document.getElementById('appShell')!.classList.contains('immersive-mode'));
 
+async function enterFocusMode(page: Page): Promise<void> {
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.getElementById('appShell')!.classList.contains('immersive-mode'));
+}
+
 describe('Escape', () => {
   it('closes the popover in front, giving focus back to its button, and stays in focus mode', async () => {
     const { page } = await session.openBoard();
-    await page.keyboard.press('f');
-    await page.waitForFunction(() => document.getElementById('appShell')!.classList.contains('immersive-mode'));
+    await enterFocusMode(page);
     // Opened from the keyboard: focus sits in the popover.
     await page.focus('#inkColorBtn');
     await page.keyboard.press('Enter');
@@ -75,8 +79,7 @@ describe('Escape', () => {
 
   it('closes a dialog and nothing else: focus mode and the tool stay', async () => {
     const { page } = await session.openBoard();
-    await page.keyboard.press('f');
-    await page.waitForFunction(() => document.getElementById('appShell')!.classList.contains('immersive-mode'));
+    await enterFocusMode(page);
     await page.click('#settingsBtn');
     await page.keyboard.press('e');
     await page.keyboard.press('Escape');

@@ -461,13 +461,18 @@ export class QuillexApp {
     bindPenOnlySetting(document.getElementById('penOnlyToggle') as HTMLInputElement, this);
   }
 
+  /** Closes the rail's popovers and menus that do not hold `target` (the device popover closes itself). */
+  private closePopoversAround(target: Node): void {
+    this.rail.closeOutside(target);
+    if (!this.eraserMenu.contains(target)) this.eraserMenu.hide();
+    if (!this.shapePopover.contains(target)) this.shapePopover.hide();
+  }
+
   /** A press anywhere else closes the popovers and the eraser menu. */
   private closePopoversOutside(event: PointerEvent): void {
     const target = event.target as Node;
     const closing = anyPopoverOpen(document);
-    this.rail.closeOutside(target);
-    if (!this.eraserMenu.contains(target)) this.eraserMenu.hide();
-    if (!this.shapePopover.contains(target)) this.shapePopover.hide();
+    this.closePopoversAround(target);
     // A press on the board that closes a popover only closes it: it writes nothing.
     if (closing && this.els.liveCanvas.contains(target)) {
       event.preventDefault();
@@ -724,9 +729,7 @@ export class QuillexApp {
     if (!anyPopoverOpen(document)) return false;
     // Focus inside the popover goes back to the button that opened it.
     const owner = popoverButtonOf(document, document.activeElement);
-    this.rail.closeOutside(document.body);
-    this.eraserMenu.hide();
-    this.shapePopover.hide();
+    this.closePopoversAround(document.body);
     if (!this.els.mediaDevicePopover.hidden) void this.camera.devices.cancelMediaDeviceSelection();
     owner?.focus();
     return true;
@@ -759,26 +762,12 @@ export class QuillexApp {
 
   /** Opens the menu behind a rail button held down; answers whether one is open now. */
   openToolbarMenu(buttonId: string): boolean {
-    switch (buttonId) {
-      case 'penTool':
-        if (this.settings.tool !== 'pen') this.selectTool('pen');
-        this.rail.openPopover('penBrushPopover', 'penTool');
-        return true;
-      case 'shapeTool':
-        if (!this.shapePopover.open) this.shapePopover.toggle();
-        return true;
-      case 'inkColorBtn':
-        this.rail.openPopover('inkColorPopover', 'inkColorBtn');
-        return true;
-      case 'brushSizeBtn':
-        this.rail.openPopover('brushSizePopover', 'brushSizeBtn');
-        return true;
-      case 'canvasBtn':
-        this.rail.openPopover('paperPopover', 'canvasBtn');
-        return true;
-      default:
-        return false;
+    if (buttonId === 'shapeTool') {
+      if (!this.shapePopover.open) this.toggleShapePopover();
+      return true;
     }
+    if (buttonId === 'penTool' && this.settings.tool !== 'pen') this.selectTool('pen');
+    return this.rail.openPopoverOf(buttonId);
   }
 
   savePreferences(): void {

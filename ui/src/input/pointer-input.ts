@@ -103,11 +103,7 @@ export class PointerInput {
     this.owner = event.pointerId;
     this.tool = tool;
     this.lastSample = sample;
-    try {
-      this.context.canvas.setPointerCapture(event.pointerId);
-    } catch {
-      // The pointer may already be gone; the gesture still ends on its up event.
-    }
+    this.capture(event.pointerId);
     this.context.observe(event);
   }
 
@@ -153,10 +149,14 @@ export class PointerInput {
 
   private navigate(event: PointerEvent): void {
     this.context.navigation.down(event);
+    this.capture(event.pointerId);
+  }
+
+  private capture(pointerId: number): void {
     try {
-      this.context.canvas.setPointerCapture(event.pointerId);
+      this.context.canvas.setPointerCapture(pointerId);
     } catch {
-      // Gone already: its up event ends the drag all the same.
+      // The pointer may already be gone; the gesture still ends on its up event.
     }
   }
 

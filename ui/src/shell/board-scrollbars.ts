@@ -86,10 +86,13 @@ export class BoardScrollbars {
     // Only a pointer that hovers: a stroke written along the edge is left alone.
     if (event.buttons !== 0) return;
     const box = this.area.getBoundingClientRect();
+    const nearRight = event.clientX > box.right - EDGE_PX;
+    const nearBottom = event.clientY > box.bottom - EDGE_PX;
+    if (!nearRight && !nearBottom) return;
     const page = this.page.getBoundingClientRect();
     const axes: Axis[] = [];
-    if (event.clientX > box.right - EDGE_PX && event.clientX > page.right) axes.push('vertical');
-    if (event.clientY > box.bottom - EDGE_PX && event.clientY > page.bottom) axes.push('horizontal');
+    if (nearRight && event.clientX > page.right) axes.push('vertical');
+    if (nearBottom && event.clientY > page.bottom) axes.push('horizontal');
     if (axes.length) this.reveal(axes, true);
   }
 

@@ -24,6 +24,7 @@ const BRUSH_POPOVERS: [popover: string, button: string][] = [
   ['inkColorPopover', 'inkColorBtn'],
   ['brushSizePopover', 'brushSizeBtn'],
 ];
+const RAIL_POPOVERS: [popover: string, button: string][] = [...BRUSH_POPOVERS, ['paperPopover', 'canvasBtn']];
 
 export interface RailElements {
   penTool: HTMLButtonElement;
@@ -147,9 +148,12 @@ export class Rail {
     if (wasHidden) showPopover(popoverId, buttonId);
   }
 
-  /** Opens a popover of the rail, closing the others; an open one stays open. */
-  openPopover(popoverId: string, buttonId: string): void {
-    if (document.getElementById(popoverId)?.hidden !== false) this.togglePopover(popoverId, buttonId);
+  /** Opens the popover of a rail button, closing the others (an open one stays open); false for a button without one. */
+  openPopoverOf(buttonId: string): boolean {
+    const entry = RAIL_POPOVERS.find(([, button]) => button === buttonId);
+    if (!entry) return false;
+    if (document.getElementById(entry[0])?.hidden !== false) this.togglePopover(entry[0], buttonId);
+    return true;
   }
 
   /** Closes the brush, colour and size popovers. */

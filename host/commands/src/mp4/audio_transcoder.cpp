@@ -56,14 +56,11 @@ AudioTranscoder::AudioTranscoder(const AVStream& source, Mp4Writer& writer)
 }
 
 void AudioTranscoder::send(const AVPacket& packet) {
-  const int status = avcodec_send_packet(decoder_.get(), &packet);
-  if (status == AVERROR_INVALIDDATA) return;  // a damaged packet costs a moment of sound
-  check(status, kDecodeFailed);
-  decodeAvailable();
+  if (sendToDecoder(decoder_.get(), &packet, kDecodeFailed)) decodeAvailable();
 }
 
 void AudioTranscoder::finish() {
-  check(avcodec_send_packet(decoder_.get(), nullptr), kDecodeFailed);
+  sendToDecoder(decoder_.get(), nullptr, kDecodeFailed);
   decodeAvailable();
   resample(nullptr);
   encodeQueued(true);

@@ -14,6 +14,15 @@ extern "C" {
 
 namespace quillex::host::mp4 {
 
+// Sends a packet (nullptr: the end) to the decoder. A damaged packet is dropped
+// (it costs a picture or a moment of sound, not the recording): false then.
+inline bool sendToDecoder(AVCodecContext* decoder, const AVPacket* packet, std::string_view reason) {
+  const int status = avcodec_send_packet(decoder, packet);
+  if (packet != nullptr && status == AVERROR_INVALIDDATA) return false;
+  check(status, reason);
+  return true;
+}
+
 // Hands every frame the decoder has ready to `use`; a damaged frame is skipped.
 template <typename UseFrame>
 void receiveDecodedFrames(AVCodecContext* decoder, AVFrame* frame, std::string_view reason, UseFrame&& use) {

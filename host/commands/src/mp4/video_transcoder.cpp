@@ -40,15 +40,11 @@ VideoTranscoder::VideoTranscoder(const AVStream& source, AVRational frameRate, i
 }
 
 void VideoTranscoder::send(const AVPacket& packet) {
-  const int status = avcodec_send_packet(decoder_.get(), &packet);
-  // A damaged packet costs a picture, not the recording.
-  if (status == AVERROR_INVALIDDATA) return;
-  check(status, kDecodeFailed);
-  decodeAvailable();
+  if (sendToDecoder(decoder_.get(), &packet, kDecodeFailed)) decodeAvailable();
 }
 
 void VideoTranscoder::finish() {
-  check(avcodec_send_packet(decoder_.get(), nullptr), kDecodeFailed);
+  sendToDecoder(decoder_.get(), nullptr, kDecodeFailed);
   decodeAvailable();
   encode(nullptr);
 }
