@@ -343,6 +343,12 @@ export class QuillexApp {
       convertToMp4: async (path, preference, progress) => (await convertRecordingToMp4(path, preference, progress)).path,
       save: (blob, name, type) => this.saveBlobToOutput('recording', blob, name, type),
       download: (blob, name) => this.downloadBlobFallback(blob, name),
+      recordingFolder: async () => {
+        await this.outputFolders.refreshDefaultOutputPaths();
+        return this.outputPaths.recording || this.outputFolders.defaultOutputPaths.recording;
+      },
+      confirm: async (text) =>
+        (await callHost<{ button?: unknown }>('message_box', { text, kind: 'info', buttons: 'ok_cancel' }))?.button === 'ok',
       showToast: (text) => this.showToast(text),
     });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);

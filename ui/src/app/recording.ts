@@ -11,6 +11,9 @@ import { RecordingSession } from '../output/recording/recording-session';
 import { RecordingSurface, type RecordingCamera } from '../output/recording/recording-surface';
 import type { RecordingQuality } from '../output/recording/recording-profile';
 import { fixWebmDuration } from '../output/webm-duration';
+import { discardLeftoverRecording, findLeftoverRecordings, recoverLeftoverRecording, RecordingSpool } from '../host/recording-spool';
+import { offerLeftoverRecordings } from '../output/recording/leftover-recordings';
+import { recordingExtension } from '../output/recording/recording-file-name';
 import { RecordingSettings } from '../shell/recording-settings';
 import type { Elements } from './elements';
 
@@ -46,6 +49,10 @@ export interface RecordingBoard {
   convertToMp4(path: string, encoderPreference: string, progress: (fraction: number) => void): Promise<string>;
   save(blob: Blob, fileName: string, type: string): Promise<SaveAnswer>;
   download(blob: Blob, fileName: string): void;
+  /** The folder recordings are saved in (chosen, else the default); empty when unknown. */
+  recordingFolder(): Promise<string>;
+  /** Asks the user with OK and Cancel; true for OK. */
+  confirm(text: string): Promise<boolean>;
   showToast(text: string): void;
 }
 
@@ -91,6 +98,8 @@ export class BoardRecording {
       download: (blob, name) => board.download(blob, name),
       convertToMp4: (path) => this.convert(path),
       showToast: (text) => board.showToast(text),
+      // In the desktop host every recording is also copied to disk as it arrives.
+      startSpool: board.inHost ? (type) => new RecordingSpool(recordingExtension(type)) : undefined,
     });
     this.settings = new RecordingSettings({
       inHost: board.inHost,
@@ -107,6 +116,20 @@ export class BoardRecording {
     this.board.els.recordBtn.addEventListener('click', () => void this.session.toggleRecording());
     this.settings.bind();
     void this.settings.refreshHardwareEncoderStatus();
+    if (this.board.inHost) void this.offerLeftovers();
+  }
+
+  /** Recordings a crash interrupted are offered back once the board runs. */
+  private async offerLeftovers(): Promise<void> {
+    const folder = await this.board.recordingFolder();
+    await offerLeftoverRecordings({
+      find: () => findLeftoverRecordings(),
+      confirm: (text) => this.board.confirm(text),
+      recordingFolder: () => folder,
+      recover: (id, path) => recoverLeftoverRecording(id, path),
+      discard: (id) => discardLeftoverRecording(id),
+      showToast: (text) => this.board.showToast(text),
+    }).catch((error: unknown) => console.warn('Offering interrupted recordings failed', error));
   }
 
   /** A committed stroke joins the recorded scene as it is; anything else repaints it. */

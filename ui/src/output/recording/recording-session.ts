@@ -20,6 +20,13 @@ export interface RecordingControls {
   recordTime: HTMLElement;
 }
 
+/** A copy of the recording kept on disk as it arrives, so a crash does not lose it. */
+export interface RecordingSpoolHandle {
+  append(piece: Blob): void;
+  /** The recording was handled: the copy goes. */
+  discard(): Promise<void>;
+}
+
 export interface RecordingDeps {
   controls: RecordingControls;
   surface: RecordingSurface;
@@ -42,8 +49,13 @@ export interface RecordingDeps {
   /** Turns a saved recording into MP4 and answers the new path; fails with the user's message. */
   convertToMp4(path: string): Promise<string>;
   showToast(text: string): void;
+  /** Starts the on-disk copy of a recording of `type`; none where the platform keeps none. */
+  startSpool?(type: string): RecordingSpoolHandle | null;
   now?: () => number;
 }
+
+/** With a copy on disk the recorder hands its data over every second instead of only at the stop. */
+const SPOOL_SLICE_MS = 1000;
 
 /** A timer may fire this early: a frame that close to its slot belongs to it. */
 const SLOT_TOLERANCE_MS = 2;
@@ -120,10 +132,13 @@ export class RecordingSession {
     const candidates = getRecordingMimeCandidates(this.deps.hardwareEncodingEnabled(), this.deps.convertsToMp4());
     const recorder = chooseMediaRecorder(stream, candidates, profile, this.deps.recorderPlatform()!);
     const startedAt = this.now();
+    const spool = this.deps.startSpool?.(recorder.mimeType || 'video/webm') ?? null;
     recorder.addEventListener('dataavailable', (event) => {
-      if (event.data && event.data.size > 0) chunks.push(event.data);
+      if (!event.data || event.data.size === 0) return;
+      chunks.push(event.data);
+      spool?.append(event.data);
     });
-    recorder.addEventListener('stop', () => void this.finishRecording(recorder, chunks, startedAt, stream));
+    recorder.addEventListener('stop', () => void this.finishRecording(recorder, chunks, startedAt, stream, spool));
     recorder.addEventListener('error', () => this.recorderFailed(recorder, chunks, stream));
     // An unplugged microphone ends its track: what was recorded so far is kept and saved.
     for (const track of audioTracks) {
@@ -136,8 +151,9 @@ export class RecordingSession {
     // The whole scene is painted before the recorder starts (a full page takes a while): the
     // recorded frames then cost a copy each from the first one on.
     surface.renderRecordingFrame();
-    // Without a time slice the whole file arrives at the stop. A start that throws leaves no recorder behind.
-    recorder.start();
+    // Without a time slice the whole file arrives at the stop. A start that throws leaves no recorder behind
+    // (and a spool that is never discarded, which the next start finds empty and drops).
+    recorder.start(spool ? SPOOL_SLICE_MS : undefined);
     this.mediaRecorder = recorder;
     this.recordingOutputStream = stream;
     this.recordedChunks = chunks;
@@ -222,7 +238,14 @@ export class RecordingSession {
     this.deps.showToast(M.recorderError);
   }
 
-  async finishRecording(recorder: MediaRecorder, chunks: Blob[], startedAt: number, stream: MediaStream): Promise<void> {
+  /**
+   * Saves what the recorder captured. The on-disk copy goes only once the
+   * recording was handled (saved, downloaded, declined or empty); a failure
+   * before that keeps it for the next start.
+   */
+  async finishRecording(
+    recorder: MediaRecorder, chunks: Blob[], startedAt: number, stream: MediaStream, spool: RecordingSpoolHandle | null = null,
+  ): Promise<void> {
     const type = recorder.mimeType || 'video/webm';
     let blob = new Blob(chunks, { type });
     chunks.length = 0;
@@ -236,11 +259,12 @@ export class RecordingSession {
     try {
       if (blob.size === 0) {
         this.deps.showToast(M.empty);
-        return;
+      } else {
+        if (type.includes('webm')) blob = await this.deps.fixWebmDuration(blob, duration);
+        const fileName = recordingFileName(this.deps.boardName(), new Date(this.now()), type);
+        await this.saveRecording(blob, fileName, type);
       }
-      if (type.includes('webm')) blob = await this.deps.fixWebmDuration(blob, duration);
-      const fileName = recordingFileName(this.deps.boardName(), new Date(this.now()), type);
-      await this.saveRecording(blob, fileName, type);
+      await spool?.discard();
     } finally {
       this.forget(recorder, chunks, stream);
     }
