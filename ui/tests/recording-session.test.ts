@@ -74,10 +74,12 @@ function sessionWith(overrides: Partial<RecordingDeps> & { answer?: () => Promis
   return { session: new RecordingSession(deps), deps, toasts };
 }
 
-async function finish(session: RecordingSession, chunks: Blob[], type = 'video/webm;codecs=vp8,opus') {
+async function finish(
+  session: RecordingSession, chunks: Blob[], type = 'video/webm;codecs=vp8,opus', spool: { append: () => void; discard: () => Promise<void> } | null = null,
+) {
   const track = { stop: vi.fn() };
   const recorded = { getVideoTracks: () => [track] } as unknown as MediaStream;
-  await session.finishRecording({ mimeType: type } as MediaRecorder, chunks, Date.parse('2025-03-04T05:06:02Z'), recorded);
+  await session.finishRecording({ mimeType: type } as MediaRecorder, chunks, Date.parse('2025-03-04T05:06:02Z'), recorded, spool);
   return track;
 }
 
@@ -97,6 +99,18 @@ describe('finishing a recording', () => {
     expect(track.stop).toHaveBeenCalled();
     expect(deps.closeCamera).toHaveBeenCalled();
     expect(deps.surface.releaseRecordingSurface).toHaveBeenCalled();
+  });
+
+  it('drops the copy on disk once the recording was handled, and keeps it when saving broke off', async () => {
+    const handled = { append: vi.fn(), discard: vi.fn(async () => undefined) };
+    const { session } = sessionWith({ answer: async () => false });
+    await finish(session, [new Blob(['abc'])], undefined, handled);
+    expect(handled.discard).toHaveBeenCalledTimes(1);
+
+    const interrupted = { append: vi.fn(), discard: vi.fn(async () => undefined) };
+    const broken = sessionWith({ fixWebmDuration: vi.fn(async () => Promise.reject(new Error('out of memory'))) });
+    await expect(finish(broken.session, [new Blob(['abc'])], undefined, interrupted)).rejects.toThrow('out of memory');
+    expect(interrupted.discard).not.toHaveBeenCalled();
   });
 
   it('leaves an MP4 as it is and saves nothing when the recorder gave no data', async () => {
