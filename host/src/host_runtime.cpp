@@ -18,6 +18,7 @@
 #include "main_window.hpp"
 #include "overlay_server.hpp"
 #include "profile_setup.hpp"
+#include "recording_spool.hpp"
 #include "temporary_file_journal.hpp"
 #include "upload_server.hpp"
 #include "web_page.hpp"
@@ -74,6 +75,7 @@ void HostRuntime::start() {
       std::fprintf(stderr, "quillex: removed the leftover %s\n", qPrintable(leftover));
     }
   }
+  spool_ = std::make_shared<RecordingSpool>(QDir(hostStateFolder()).filePath(QStringLiteral("recording-spool")));
   uploads_ = std::make_unique<UploadServer>(assetOrigin());
 #ifdef QUILLEX_OVERLAY_SERVER
   overlay_ = std::make_unique<OverlayServer>(assetOrigin(), QStringLiteral(":/ui"));
@@ -91,7 +93,8 @@ void HostRuntime::start() {
   auto sendEvent = [this](const QString& name, const QJsonObject& payload) {
     if (bridge_) bridge_->sendEvent(name, payload);
   };
-  HostServices services{window_.get(), &network_, uploads_.get(), overlay_.get(), permissions_, journal_, sendEvent};
+  HostServices services{window_.get(), &network_, uploads_.get(), overlay_.get(), permissions_, journal_, spool_,
+                        sendEvent};
   channel_ = new QWebChannel(page);
   bridge_ = new HostBridge(page, buildOperationTable(services), channel_);
   channel_->registerObject(QStringLiteral("quillexBridge"), bridge_);

@@ -15,6 +15,7 @@ class AssetSchemeHandler;
 class HostBridge;
 class MainWindow;
 class OverlayServer;
+class RecordingSpool;
 class TemporaryFileJournal;
 class UploadServer;
 class WritePermissions;
@@ -33,6 +34,7 @@ class HostRuntime {
   std::unique_ptr<AssetSchemeHandler> assets_;
   std::shared_ptr<WritePermissions> permissions_;
   std::shared_ptr<TemporaryFileJournal> journal_;
+  std::shared_ptr<RecordingSpool> spool_;
   std::unique_ptr<QLockFile> running_;
   std::unique_ptr<UploadServer> uploads_;
   std::unique_ptr<OverlayServer> overlay_;

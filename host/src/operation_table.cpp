@@ -10,6 +10,7 @@ OperationTable buildOperationTable(const HostServices& services) {
   addFileOperations(table, services);
   addBoardCopyOperations(table, services);
   addCommandOperations(table, services);
+  addRecordingSpoolOperations(table, services);
 #ifdef QUILLEX_HOST_COMMANDS
   addRecordingConversionOperations(table, services);
 #endif

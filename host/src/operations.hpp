@@ -18,6 +18,7 @@ namespace quillex::host {
 
 class MainWindow;
 class OverlayServer;
+class RecordingSpool;
 class TemporaryFileJournal;
 class UploadServer;
 class WritePermissions;
@@ -34,6 +35,8 @@ struct HostServices {
   std::shared_ptr<WritePermissions> permissions;
   // Lists the temporary files beside the user's files while they exist.
   std::shared_ptr<TemporaryFileJournal> journal;
+  // Recordings in progress, kept on disk as they arrive.
+  std::shared_ptr<RecordingSpool> spool;
   // Sends an event to the page (the bridge's sendEvent); window thread only.
   std::function<void(const QString& name, const QJsonObject& payload)> sendEvent;
 };
@@ -48,5 +51,6 @@ void addBoardCopyOperations(OperationTable& table, const HostServices& services)
 void addCommandOperations(OperationTable& table, const HostServices& services);
 void addOverlayOperations(OperationTable& table, const HostServices& services);
 void addRecordingConversionOperations(OperationTable& table, const HostServices& services);
+void addRecordingSpoolOperations(OperationTable& table, const HostServices& services);
 
 }  // namespace quillex::host

@@ -34,12 +34,24 @@ bool syncToDisk(QFile& file) {
 
 }  // namespace
 
-StagedFile::StagedFile(QString target, std::shared_ptr<TemporaryFileJournal> journal)
-    : target_(std::move(target)), staged_(temporaryFileFor(target_)), journal_(std::move(journal)), file_(staged_) {}
+StagedFile::StagedFile(QString target, std::shared_ptr<TemporaryFileJournal> journal, Mode mode)
+    : target_(std::move(target)),
+      staged_(mode == Mode::Append ? target_ : temporaryFileFor(target_)),
+      journal_(std::move(journal)),
+      file_(staged_),
+      mode_(mode) {}
 
 StagedFile::~StagedFile() { discard(); }
 
 bool StagedFile::open() {
+  if (mode_ == Mode::Append) {
+    // Only to a file that exists: appending never creates one.
+    if (!QFileInfo(target_).isFile() || !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+      error_ = file_.errorString();
+      return false;
+    }
+    return true;
+  }
   // Listed before it exists: a kill right after creating it still finds it.
   if (journal_) journal_->add(staged_);
   listed_ = true;
@@ -69,6 +81,7 @@ bool StagedFile::commit() {
     return false;
   }
   file_.close();
+  if (mode_ == Mode::Append) return true;
   // Replaces an existing target in one step (QFile::rename would refuse it).
   std::error_code error;
   std::filesystem::rename(nativePath(staged_), nativePath(target_), error);

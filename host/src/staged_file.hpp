@@ -3,6 +3,10 @@
 // disk, so a failed or interrupted write leaves any existing file untouched.
 // The file is listed in the journal while it exists, so that even a kill
 // leaves nothing behind after the next start.
+//
+// Appending is the other way: the bytes go straight to the end of the
+// target as they arrive, and whatever arrived stays (a recording spool,
+// where every byte that reached the disk before a crash is worth keeping).
 #pragma once
 
 #include <QFile>
@@ -16,7 +20,9 @@ class TemporaryFileJournal;
 class StagedFile {
  public:
   // journal may be null (nothing is listed then).
-  StagedFile(QString target, std::shared_ptr<TemporaryFileJournal> journal);
+  enum class Mode { Replace, Append };
+
+  StagedFile(QString target, std::shared_ptr<TemporaryFileJournal> journal, Mode mode = Mode::Replace);
   ~StagedFile();  // removes the staged bytes unless committed
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
@@ -39,6 +45,7 @@ class StagedFile {
   QFile file_;
   QString error_;
   bool listed_ = false;
+  Mode mode_ = Mode::Replace;
 };
 
 }  // namespace quillex::host

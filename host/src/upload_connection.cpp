@@ -117,7 +117,8 @@ void UploadConnection::beginBody(const HttpHead& head) {
   // file untouched.
   length_ = *length;
   written_ = ticket->written;
-  file_ = std::make_unique<StagedFile>(ticket->path, ticket->journal);
+  file_ = std::make_unique<StagedFile>(ticket->path, ticket->journal,
+                                       ticket->append ? StagedFile::Mode::Append : StagedFile::Mode::Replace);
   if (!file_->open()) {
     error_ = writeFailure();
     file_.reset();

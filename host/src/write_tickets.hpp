@@ -23,6 +23,9 @@ struct WriteTicket {
   std::function<void(const QString& path)> written = {};
   // Lists the upload's temporary file while it exists; may be null.
   std::shared_ptr<TemporaryFileJournal> journal = {};
+  // The bytes go at the end of the existing file at path, as they arrive
+  // (a recording spool), instead of replacing it once complete.
+  bool append = false;
 };
 
 class WriteTickets {
