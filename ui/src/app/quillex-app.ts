@@ -348,7 +348,8 @@ export class QuillexApp {
         return this.outputPaths.recording || this.outputFolders.defaultOutputPaths.recording;
       },
       confirm: async (text) =>
-        (await callHost<{ button?: unknown }>('message_box', { text, kind: 'info', buttons: 'ok_cancel' }))?.button === 'ok',
+        (await callHost<{ button?: unknown }>('message_box', { text, title: '恢复录制', kind: 'info', buttons: 'ok_cancel' }))
+          ?.button === 'ok',
       showToast: (text) => this.showToast(text),
     });
     this.monitor = new InputMonitor(this.els.inputDeviceLabel, this.els.inputPressureLabel, () => this.settings.pressureEnabled);
