@@ -9,7 +9,7 @@
 import type { BoardState } from '../model/records';
 import { uid } from '../model/records';
 import type { DocumentSummary } from './board-store-protocol';
-import { packStroke } from './stroke-codec';
+import { packStroke, readsAsStroke } from './stroke-codec';
 
 export const ASSET_DB = 'quillex-assets-v1';
 /**
@@ -204,10 +204,23 @@ function runTransactionOver<T>(
 const strokesOf = (documentId: string): IDBKeyRange => IDBKeyRange.bound([documentId], [documentId, []]);
 
 /**
+ * Deletes a stroke entry no page refers to any more, unless it could not be
+ * read: then no page could have shown it, so its absence says nothing about
+ * the user removing it, and it is kept for a version that can read it.
+ */
+function dropUnlessUnread(strokes: IDBObjectStore, key: IDBValidKey): void {
+  const read = strokes.get(key);
+  read.onsuccess = () => {
+    if (readsAsStroke(read.result)) strokes.delete(key);
+  };
+}
+
+/**
  * Writes a board as the document saved last: one transaction reads which of
  * the document's strokes are stored, puts the ones missing, drops the ones no
- * page refers to any more, and puts the same small record under "current"
- * and under the document's own key, so either all of it changes or none does.
+ * page refers to any more (but not those that could not be read), and puts
+ * the same small record under "current" and under the document's own key, so
+ * either all of it changes or none does.
  * Checking the stored keys in the same transaction keeps a board whole even
  * when another tab wrote the same document meanwhile.
  */
@@ -221,7 +234,7 @@ export async function writeBoard(db: IDBDatabase, write: BoardWrite): Promise<vo
   const written = runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE, STROKE_STORE], 'readwrite', (transaction) => {
     const strokes = transaction.objectStore(STROKE_STORE);
     const writeStrokes = (stored: Set<string>) => {
-      for (const strokeKey of stored) if (!referenced.has(strokeKey)) strokes.delete([documentId, strokeKey]);
+      for (const strokeKey of stored) if (!referenced.has(strokeKey)) dropUnlessUnread(strokes, [documentId, strokeKey]);
       for (const strokeKey of referenced) {
         if (stored.has(strokeKey)) continue;
         if (!write.strokes.has(strokeKey)) throw new MissingStrokeError(`Stroke ${strokeKey} is not held by the store`);

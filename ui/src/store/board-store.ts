@@ -111,19 +111,40 @@ interface Part {
   keys?: string[];
 }
 
+/**
+ * One stored stroke as a record, or null when it cannot be read: each stroke
+ * on its own, so one damaged entry never takes the strokes beside it along.
+ */
+function readStroke(stored: unknown): unknown {
+  try {
+    return unpackStroke(stored);
+  } catch (error) {
+    console.warn('A stored stroke could not be read', error);
+    return null;
+  }
+}
+
+/** A read's board with its strokes back in place, and how many stored strokes no page could take. */
+type JoinedRead = ReadResult & { unreadStrokes: number };
+
 /** Puts the strokes that came ahead of a read back into the board's pages. */
-function joinParts(result: ReadResult, parts: Part[]): ReadResult {
+function joinParts(result: ReadResult, parts: Part[]): JoinedRead {
   const state = result.state as { pages: unknown[] };
   let pages: unknown[];
+  let unreadStrokes = 0;
   if (result.strokesSentAhead === 'by-key') {
     const byKey = new Map<string, unknown>();
     for (const part of parts) part.keys?.forEach((key, i) => byKey.set(key, part.strokes[i]));
+    const named = new Set<unknown>();
     pages = state.pages.map((page, index) => {
       const keys = result.strokeKeys[index];
       if (!Array.isArray(keys) || typeof page !== 'object' || page === null) return page;
+      keys.forEach((key) => named.add(key));
       // A stroke the record names but the store lacks reads as a damaged entry.
       return { ...page, strokes: keys.map((key) => (key === null ? null : byKey.get(key) ?? null)) };
     });
+    // Entries an earlier save kept because they could not be read: still there, still unread.
+    for (const [key, stroke] of byKey) if (!named.has(key) && stroke === null) unreadStrokes++;
   } else {
     const strokes = parts.flatMap((part) => part.strokes);
     let at = 0;
@@ -134,7 +155,7 @@ function joinParts(result: ReadResult, parts: Part[]): ReadResult {
       return { ...(page as object), strokes: strokes.slice(at - count, at) };
     });
   }
-  return { state: { ...state, pages }, strokeKeys: result.strokeKeys };
+  return { state: { ...state, pages }, strokeKeys: result.strokeKeys, unreadStrokes };
 }
 
 function defaultStorage(): FallbackStorage | null {
@@ -373,6 +394,8 @@ export class BoardStore {
     if (!result) return null;
     this.ledger.adopt(result.state, result.strokeKeys);
     const problems: string[] = [];
+    const unread = (result as Partial<JoinedRead>).unreadStrokes;
+    if (unread) problems.push(`${unread} stored strokes could not be read; they are kept`);
     // The board arrived as a structured copy, so it nests no deeper than a copy allows.
     const board = normalizeSavedState(result.state, current, logicalWidth, (p) => problems.push(p), false);
     this.tell(problems, board !== null);
@@ -447,7 +470,7 @@ export class BoardStore {
     if (!pending) return;
     if ('part' in answer) {
       // Each part arrives as a task of its own: its strokes are unpacked there, not all at once.
-      (pending.parts ??= []).push({ strokes: answer.part.map(unpackStroke), keys: answer.keys });
+      (pending.parts ??= []).push({ strokes: answer.part.map(readStroke), keys: answer.keys });
       return;
     }
     this.pending.delete(answer.id);
