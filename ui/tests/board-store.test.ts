@@ -8,6 +8,7 @@ import type { BoardState, ImportItem, ShapeRecord, StrokeRecord } from '../src/m
 import { createBlankPage, createBlankState, uid } from '../src/model/records';
 import {
   ASSET_DB,
+  ASSET_STORE,
   BOARD_STORE,
   CURRENT_KEY,
   STROKE_STORE,
@@ -779,6 +780,52 @@ describe('documents', () => {
     expect(await (await store.getAsset('asset-1'))?.text()).toBe('page pixels');
     expect(await (await store.getAsset(generated))?.text()).toBe('photo');
     expect(await store.getAsset('missing')).toBeUndefined();
+  });
+});
+
+describe('assets no board names', () => {
+  const assetKeys = async (factory: IDBFactory) => {
+    const db = await openAssetDb(factory);
+    return new Promise<string[]>((resolve) => {
+      const keys = db.transaction(ASSET_STORE).objectStore(ASSET_STORE).getAllKeys();
+      keys.onsuccess = () => resolve((keys.result as string[]).sort());
+    });
+  };
+
+  it('are removed; those of any stored board, of the page, of this run and of a copy read at start stay', async () => {
+    const factory = new IDBFactory();
+    const storage = memoryStorage();
+    const store = new BoardStore({ indexedDB: factory, storage });
+    const put = (key: string) => store.saveAsset(new Blob([key]), key);
+    for (const key of ['orphan-1', 'orphan-2', 'in-document', 'in-current', 'in-damaged', 'in-memory', 'in-copy']) await put(key);
+    const saved = richBoard();
+    saved.pages[0].imports[0].assetId = 'in-document';
+    await store.save(saved);
+    const shown = createBlankState();
+    shown.pages[0].imports = [{ ...importItem(5), assetId: 'in-current' }];
+    await store.save(shown);
+    await putRaw(factory, [[documentKey('damaged'), { state: { pages: 'not a list', future: { cover: 'in-damaged' } }, savedAt: 1 }]]);
+    const copy = createBlankState();
+    copy.pages[0].imports = [{ ...importItem(5), assetId: 'in-copy' }];
+    storage.setItem(STORAGE_KEY, JSON.stringify(copy));
+
+    // The next run: its copy read at start, a board in memory that names one more, an asset it stores itself.
+    const next = new BoardStore({ indexedDB: factory, storage });
+    next.load();
+    const stored = next.saveAsset(new Blob(['placed soon']));
+    expect(await next.removeUnreferencedAssets(['in-memory', 'unrelated text'])).toBe(2);
+    expect(await assetKeys(factory)).toEqual(['in-copy', 'in-current', 'in-damaged', 'in-document', 'in-memory', await stored].sort());
+  });
+
+  it('lets nothing stored or saved after the request be removed by it', async () => {
+    const factory = new IDBFactory();
+    const first = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    await first.saveAsset(new Blob(['left behind']), 'orphan');
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    const removing = store.removeUnreferencedAssets([]);
+    const placed = store.saveAsset(new Blob(['pixels']));
+    expect(await removing).toBe(1);
+    expect(await assetKeys(factory)).toEqual([await placed]);
   });
 });
 

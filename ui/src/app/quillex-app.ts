@@ -39,6 +39,7 @@ import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
 import { UndoRecorder } from '../store/undo-recorder';
 import { BoardStore } from '../store/board-store';
 import { Autosave } from '../store/autosave';
+import { holdPageLock, removeOrphanAssets } from '../store/orphan-assets';
 import { DocumentSession } from '../store/document-session';
 import { Rail, brushLabel } from '../shell/rail';
 import { EraserMenu } from '../shell/eraser-menu';
@@ -107,6 +108,8 @@ export class QuillexApp {
   readonly liveContext: CanvasRenderingContext2D;
   // In the desktop host the fallback copy also goes to a file synced to disk at once.
   readonly store = new BoardStore({ durableCopy: isHostRuntime() ? hostBoardCopy : null });
+  /** Held while this page lives, so that another board page can tell it is open. */
+  private pageLock: Promise<void> = Promise.resolve();
   readonly history = new History();
   readonly model: BoardModel;
   readonly settings: ToolSettings;
@@ -489,6 +492,7 @@ export class QuillexApp {
     loading.textContent = LOADING_TEXT;
     hint.replaceChildren(loading);
     document.documentElement.dataset.board = 'loading';
+    this.pageLock = holdPageLock();
     void this.session.startUp();
   }
 
@@ -497,6 +501,7 @@ export class QuillexApp {
     this.invitation = null;
     document.documentElement.dataset.board = 'ready';
     if (!this.overlayMode) this.overlay.boardLoaded();
+    if (!this.overlayMode) void removeOrphanAssets(this.store, this.model.state, this.pageLock);
   }
 
   // ---- following the board ------------------------------------------------------

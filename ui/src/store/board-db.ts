@@ -9,6 +9,7 @@
 import type { BoardState } from '../model/records';
 import { uid } from '../model/records';
 import type { DocumentSummary } from './board-store-protocol';
+import { referencedKeys } from './asset-references';
 import { packStroke, readsAsStroke } from './stroke-codec';
 
 export const ASSET_DB = 'quillex-assets-v1';
@@ -476,5 +477,36 @@ export function getAsset(db: IDBDatabase, key: string): Promise<Blob | undefined
   return runTransaction(db, ASSET_STORE, 'readonly', (store) => {
     const request = store.get(key);
     return () => (request.result as Blob | undefined) ?? undefined;
+  });
+}
+
+/**
+ * Removes the assets no stored board refers to (any document, "current",
+ * every page, readable or not) and no value of `keep` names: pictures a run
+ * stored before it was killed, before any board named them. When a stored
+ * board cannot be read at all, nothing is removed: it may need any of them.
+ * One transaction over boards and assets, so no save can come between the
+ * reading and the removing. Answers how many were removed.
+ */
+export function removeUnreferencedAssets(db: IDBDatabase, keep: readonly unknown[]): Promise<number> {
+  return runTransactionOver(db, [BOARD_STORE, ASSET_STORE], 'readwrite', (transaction) => {
+    const assets = transaction.objectStore(ASSET_STORE);
+    const boardKeys = transaction.objectStore(BOARD_STORE).getAllKeys();
+    const boards = transaction.objectStore(BOARD_STORE).getAll();
+    const assetKeys = assets.getAllKeys();
+    let removed = 0;
+    assetKeys.onsuccess = () => {
+      const records = boards.result as unknown[];
+      // A record too deeply nested to be copied reads back as nothing.
+      if (records.length !== boardKeys.result.length || !records.every(isObject)) return;
+      const stored = new Set(assetKeys.result.filter((key): key is string => typeof key === 'string'));
+      const needed = referencedKeys([...records, ...keep], stored);
+      for (const key of stored) {
+        if (needed.has(key)) continue;
+        assets.delete(key);
+        removed++;
+      }
+    };
+    return () => removed;
   });
 }

@@ -9,7 +9,7 @@
 // what the database lacks.
 
 import type { BoardState } from '../model/records';
-import { createBlankState } from '../model/records';
+import { createBlankState, uid } from '../model/records';
 import { normalizeSavedState, readFallbackState } from '../model/normalize';
 import { LocalChannel, WorkerChannel } from './board-store-channels';
 import type {
@@ -24,6 +24,7 @@ import type {
 import { StrokeLedger } from './stroke-ledger';
 import { unpackStroke } from './stroke-codec';
 import { UNREADABLE_BOARD } from './board-db';
+import { textsOfBoard } from './asset-references';
 
 export type { DocumentSummary } from './board-store-protocol';
 
@@ -189,6 +190,10 @@ export class BoardStore {
   onProblems: ((problems: string[], kept: boolean) => void) | null = null;
 
   private readonly storage: FallbackStorage | null;
+  /** Assets stored in this run: a board names them only once the save after their placement is written. */
+  private readonly assetsStored = new Set<string>();
+  /** Boards read from the fallback copies at start; until a save replaces them, their assets are kept. */
+  private copiesRead: BoardState[] = [];
   /** Whether a durable copy may exist (kept in this run, or found at start). */
   private durableCopyKept = false;
   private readonly ledger = new StrokeLedger();
@@ -216,6 +221,7 @@ export class BoardStore {
       board = null;
     }
     this.loadedFromFallback = board !== null;
+    if (board) this.copiesRead.push(board);
     this.tell(problems, board !== null);
     return board ?? createBlankState();
   }
@@ -298,6 +304,7 @@ export class BoardStore {
       this.durableCopyKept = true;
       const problems: string[] = [];
       const board = readFallbackState(text, logicalWidth, (p) => problems.push(p));
+      if (board) this.copiesRead.push(board);
       this.tell(problems, board !== null);
       return board;
     } catch (error) {
@@ -348,8 +355,23 @@ export class BoardStore {
   }
 
   /** Stores a blob under `key` (a new key when none is given) and answers the key. */
-  saveAsset(blob: Blob, key?: string): Promise<string> {
-    return this.request(key === undefined ? { type: 'save-asset', blob } : { type: 'save-asset', blob, key });
+  saveAsset(blob: Blob, key: string = uid()): Promise<string> {
+    this.assetsStored.add(key);
+    return this.request({ type: 'save-asset', blob, key });
+  }
+
+  /**
+   * Removes the stored assets that nothing names: no stored board, no board
+   * copy read at start, none of `texts` (those of the boards the page may
+   * still show) and no asset stored in this run. Requests are handled in
+   * order, so whatever the page stores or saves after this call is safe.
+   * Answers how many were removed; rejects when the database fails.
+   */
+  removeUnreferencedAssets(texts: Iterable<string>): Promise<number> {
+    const keep: unknown[] = [...texts, ...this.assetsStored];
+    for (const copy of this.copiesRead) keep.push(...textsOfBoard(copy));
+    this.copiesRead = [];
+    return this.request({ type: 'remove-unreferenced-assets', keep });
   }
 
   /** The blob stored under `key`, or undefined. */
