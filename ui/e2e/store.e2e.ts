@@ -290,6 +290,12 @@ const putBoardRecord = (page: Page, key: string, value: unknown) =>
     transaction.onerror = () => reject(transaction.error);
   }), [key, value] as const);
 
+const readBoardRecord = (page: Page, key: string) =>
+  inDatabase(page, (db, key) => new Promise<unknown>((resolve) => {
+    const read = db.transaction('boards').objectStore('boards').get(key);
+    read.onsuccess = () => resolve(read.result);
+  }), key);
+
 /** The colour on screen at the middle of the first import item of the page shown. */
 async function colourAtFirstImport(page: Page): Promise<number[]> {
   await page.waitForFunction(() => document.querySelectorAll('#documentLayer .document-layer-item').length > 0);
@@ -343,5 +349,40 @@ describe('pictures no board names', () => {
     expect(await app(page, 'app.state.documentId')).toBe(firstId);
     expect(near(await colourAtFirstImport(page), RED)).toBe(true);
     expect(await assetKeys(page)).toEqual(kept);
+  });
+});
+
+describe('safe start', () => {
+  test('after failed starts the page opens a blank new document and leaves every stored board as it was', async () => {
+    const board = await session.openBoard();
+    const { page } = board;
+    await page.fill('#boardName', '第一课');
+    await drawStroke(board);
+    await page.waitForFunction(() => window.quillexApp!.page.strokes.length === 1);
+    await page.evaluate(() => window.quillexApp!.saveNow());
+    const first = await app<string>(page, 'app.state.documentId');
+    const record = await readBoardRecord(page, `document:${first}`);
+    // A copy the last run left in local storage (written while it was closing).
+    await page.evaluate(() => localStorage.setItem('quillex-whiteboard-v3', JSON.stringify(window.quillexApp!.state)));
+    const copy = await page.evaluate(() => localStorage.getItem('quillex-whiteboard-v3'));
+
+    await page.goto(`${session.url()}?safe-start=1`);
+    await page.waitForSelector('html[data-board="ready"]');
+    expect(await page.locator('#toast').textContent()).toBe('上次启动未能完成，已打开空白白板；原有白板已保留');
+    expect(await app(page, 'app.page.strokes.length')).toBe(0);
+    expect(await app(page, 'app.state.documentId')).not.toBe(first);
+    await waitSaved(page);
+    expect(await readBoardRecord(page, `document:${first}`)).toEqual(record);
+    expect(await page.evaluate(() => localStorage.getItem('quillex-whiteboard-v3'))).toBe(copy);
+    // Reloading now is an ordinary start: no second blank document.
+    expect(page.url()).not.toContain('safe-start');
+
+    // The stored board is listed and opens with its stroke.
+    await page.click('#documentsBtn');
+    await page.waitForFunction(() => document.querySelectorAll('#documentsList .document-row').length === 2);
+    const firstRow = page.locator('#documentsList .document-row', { hasText: '第一课' });
+    await firstRow.locator('.document-open').click();
+    await toastShows(page, '已切换文稿');
+    expect(await app(page, '[app.state.documentId, app.page.strokes.length]')).toEqual([first, 1]);
   });
 });
