@@ -1,6 +1,15 @@
-// window.__quillexHost: the page's way to the host. Runs inside the same
-// function scope as Qt's qwebchannel.js (which defines QWebChannel), before
-// any script of the page, so the object exists synchronously from the start.
+// The page's way to the host. Runs inside the same function scope as Qt's
+// qwebchannel.js (which defines QWebChannel), before any script of the page.
+//
+// Only the board's own code may reach the host; a frame inside the page
+// (same origin or not) must not. So nothing that can send to the host stays
+// readable on the window:
+// - Qt's transport (qt.webChannelTransport) is taken into this scope the
+//   moment Qt installs it. What stays at window.qt is a stand-in that only
+//   passes the host's messages on (Qt looks them up there by name).
+// - The host object is offered once as window.__quillexHost; the page's
+//   bridge module takes it (and deletes it) when it loads, and whatever is
+//   still there when the document has been parsed is withdrawn.
 // Calls made before the channel is connected wait in a queue.
 'use strict';
 
@@ -8,6 +17,7 @@ var pending = new Map(); // call id → { resolve, reject }
 var queued = []; // calls waiting for the channel
 var listeners = new Map(); // event name → handlers
 var bridge = null;
+var transport = null;
 // Ids are unique per document: a reply meant for a document that has since
 // reloaded can never settle a call of the new one.
 var idPrefix = Math.random().toString(36).slice(2) + ':';
@@ -62,13 +72,11 @@ function on(name, handler) {
   };
 }
 
-function connect() {
-  var transport = typeof qt === 'object' && qt && qt.webChannelTransport;
-  if (!transport) {
-    // The transport object arrives with the document; try again shortly.
-    setTimeout(connect, 1);
-    return;
-  }
+function connect(installed) {
+  // The first transport is Qt's own: it is installed when the document's
+  // window appears, long before any frame of the page exists.
+  if (transport || typeof installed !== 'object' || !installed) return;
+  transport = installed;
   new QWebChannel(transport, function (channel) {
     bridge = channel.objects.quillexBridge;
     bridge.replied.connect(settle);
@@ -77,10 +85,30 @@ function connect() {
   });
 }
 
-Object.defineProperty(window, '__quillexHost', {
-  value: Object.freeze({ invoke: invoke, on: on }),
-  enumerable: false,
-  configurable: false,
-  writable: false,
+// Qt delivers the host's messages by calling
+// window.qt.webChannelTransport.onmessage, and installs the transport by
+// assigning window.qt.webChannelTransport. The stand-in takes the assignment
+// and answers reads with an object that can only deliver.
+var delivery = Object.freeze({
+  onmessage: function (message) {
+    if (transport && typeof transport.onmessage === 'function') transport.onmessage(message);
+  },
 });
-connect();
+var standIn = Object.create(null);
+Object.defineProperty(standIn, 'webChannelTransport', {
+  get: function () {
+    return delivery;
+  },
+  set: connect,
+});
+Object.freeze(standIn);
+var early = typeof qt === 'object' && qt ? qt.webChannelTransport : undefined;
+Object.defineProperty(window, 'qt', { value: standIn, enumerable: false, configurable: false, writable: false });
+connect(early);
+
+// Branded so that the test tools can tell it apart over the DevTools protocol.
+var host = Object.freeze(Object.defineProperty({ invoke: invoke, on: on }, Symbol.toStringTag, { value: 'QuillexHost' }));
+Object.defineProperty(window, '__quillexHost', { value: host, enumerable: false, configurable: true, writable: false });
+document.addEventListener('DOMContentLoaded', function () {
+  delete window.__quillexHost;
+}, { once: true });

@@ -4,6 +4,10 @@
 (function () {
   'use strict';
   var PREFIXES = ['http://', 'https://', 'mailto:', 'tel:'];
+  // Taken now, while the bridge still offers it: the page's bridge module
+  // takes the offer away once it has loaded.
+  var host = window.__quillexHost;
+  if (!host) return;
 
   document.addEventListener('click', function (event) {
     var node = event.target;
@@ -13,7 +17,7 @@
     var handOff = PREFIXES.some(function (prefix) { return address.indexOf(prefix) === 0; });
     if (!handOff) return;
     event.preventDefault();
-    window.__quillexHost.invoke('open_address', { path: address }).catch(function (error) {
+    host.invoke('open_address', { path: address }).catch(function (error) {
       console.warn('The link could not be opened', error);
     });
   }, true);

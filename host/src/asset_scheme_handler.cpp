@@ -7,6 +7,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "asset_origin.hpp"
+#include "content_security_policy.hpp"
 #include "mime_types.hpp"
 
 namespace quillex::host {
@@ -57,6 +58,19 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestFailed);
     return;
   }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+  // The page's policy as a header as well (the web engine before Qt 6.6 can
+  // send no headers; the meta element in the page then stands alone).
+  if (resource.endsWith(QLatin1String(".html"))) {
+    static const QByteArray policy = [] {
+      QFile page(QStringLiteral(":/ui/index.html"));
+      return page.open(QIODevice::ReadOnly) ? contentSecurityPolicyOf(page.readAll()) : QByteArray();
+    }();
+    if (!policy.isEmpty()) {
+      job->setAdditionalResponseHeaders({{QByteArrayLiteral("Content-Security-Policy"), policy}});
+    }
+  }
+#endif
   job->reply(mimeTypeForPath(resource), file);
 }
 

@@ -21,14 +21,16 @@ QString copyPath() { return QDir(dataFolder()).filePath(QStringLiteral("board-co
 
 void addBoardCopyOperations(OperationTable& table, const HostServices& services) {
   UploadServer* uploads = services.uploads;
+  std::shared_ptr<TemporaryFileJournal> journal = services.journal;
   // {size} → {url}: PUT the copy's UTF-8 text to url; it replaces the old copy only once complete.
-  table[QStringLiteral("board_copy_write_begin")] = [uploads](const QJsonObject& object, const BridgeReply& reply) {
+  table[QStringLiteral("board_copy_write_begin")] = [uploads, journal](const QJsonObject& object,
+                                                                       const BridgeReply& reply) {
     JsonArgs args(object);
     const std::optional<qint64> size = args.optionalByteCount(QStringLiteral("size"));
     if (!args.ok()) return reply.reject(args.error());
     if (!QDir().mkpath(dataFolder())) return reply.reject(QStringLiteral("the data folder cannot be created"));
     QString error;
-    const QUrl url = uploads->beginWrite(WriteTicket{copyPath(), size.value_or(-1)}, &error);
+    const QUrl url = uploads->beginWrite(WriteTicket{copyPath(), size.value_or(-1), {}, journal}, &error);
     if (url.isEmpty()) return reply.reject(error);
     reply.resolve(QJsonObject{{QStringLiteral("url"), url.toString()}});
   };

@@ -11,6 +11,7 @@
 #include "json_args.hpp"
 #include "main_window.hpp"
 #include "operations.hpp"
+#include "write_permissions.hpp"
 
 namespace quillex::host {
 namespace {
@@ -56,10 +57,13 @@ void pickFolder(const HostServices& services, const QJsonObject& object, const B
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, reply](int result) {
-    const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
-    reply.resolve(QJsonObject{{QStringLiteral("path"), pathOrNull(chosen)}});
-  });
+  // The user's answer is what lets the page write there later.
+  QObject::connect(dialog, &QFileDialog::finished, dialog,
+                   [dialog, reply, permissions = services.permissions](int result) {
+                     const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+                     if (chosen.size() == 1 && permissions) permissions->allowChosenFolder(chosen.front());
+                     reply.resolve(QJsonObject{{QStringLiteral("path"), pathOrNull(chosen)}});
+                   });
   dialog->open();
 }
 
@@ -121,10 +125,12 @@ void saveDialog(const HostServices& services, const QJsonObject& object, const B
       dialog->selectFile(info.fileName());
     }
   }
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, reply](int result) {
-    const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
-    reply.resolve(QJsonObject{{QStringLiteral("path"), pathOrNull(chosen)}});
-  });
+  QObject::connect(dialog, &QFileDialog::finished, dialog,
+                   [dialog, reply, permissions = services.permissions](int result) {
+                     const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+                     if (chosen.size() == 1 && permissions) permissions->allowChosenFile(chosen.front());
+                     reply.resolve(QJsonObject{{QStringLiteral("path"), pathOrNull(chosen)}});
+                   });
   dialog->open();
 }
 

@@ -81,6 +81,6 @@ void HostBridge::answer(const QJsonValue& id, bool ok, const QJsonValue& value, 
   emit replied(reply);
 }
 
-void HostBridge::sendEvent(const QString& name, const QJsonValue& payload) { emit hostEvent(name, payload); }
+void HostBridge::sendEvent(const QString& name, const QJsonObject& payload) { emit hostEvent(name, payload); }
 
 }  // namespace quillex::host

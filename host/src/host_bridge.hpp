@@ -22,11 +22,13 @@ class HostBridge : public QObject {
   // value | error}); the id is the page's own and only echoed back.
   Q_INVOKABLE void call(const QJsonObject& request);
 
-  void sendEvent(const QString& name, const QJsonValue& payload = QJsonObject());
+  void sendEvent(const QString& name, const QJsonObject& payload = QJsonObject());
 
  signals:
   void replied(const QJsonObject& reply);
-  void hostEvent(const QString& name, const QJsonValue& payload);
+  // The payload is an object: the web channel turns a QJsonValue argument
+  // into a list, and an object inside it reached the page as [].
+  void hostEvent(const QString& name, const QJsonObject& payload);
 
  private:
   void answer(const QJsonValue& id, bool ok, const QJsonValue& value, const QString& error);

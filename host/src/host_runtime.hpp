@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <memory>
 
+class QLockFile;
 class QWebChannel;
 class QWebEngineProfile;
 
@@ -14,7 +15,9 @@ class AssetSchemeHandler;
 class HostBridge;
 class MainWindow;
 class OverlayServer;
+class TemporaryFileJournal;
 class UploadServer;
+class WritePermissions;
 
 class HostRuntime {
  public:
@@ -28,6 +31,9 @@ class HostRuntime {
  private:
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<AssetSchemeHandler> assets_;
+  std::shared_ptr<WritePermissions> permissions_;
+  std::shared_ptr<TemporaryFileJournal> journal_;
+  std::unique_ptr<QLockFile> running_;
   std::unique_ptr<UploadServer> uploads_;
   std::unique_ptr<OverlayServer> overlay_;
   QNetworkAccessManager network_;

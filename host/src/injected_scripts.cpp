@@ -31,7 +31,9 @@ QWebEngineScript pageScript(const QString& name, const QString& source) {
 
 void installInjectedScripts(QWebEngineScriptCollection& scripts) {
   // qwebchannel.js and the bootstrap share one function scope, so the page
-  // sees only window.__quillexHost and not the QWebChannel class.
+  // sees neither the QWebChannel class nor Qt's transport; the host object
+  // is offered once, to the page's own bridge module (bridge_bootstrap.js).
+  // The link hand-off runs after the bridge and keeps the host object for itself.
   const QString bridge = QStringLiteral("(function () {\n") +
                          readScript(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QStringLiteral("\n") +
                          readScript(QStringLiteral(":/host/bridge_bootstrap.js")) + QStringLiteral("\n})();\n");

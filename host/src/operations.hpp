@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "bridge_reply.hpp"
 
@@ -17,7 +18,9 @@ namespace quillex::host {
 
 class MainWindow;
 class OverlayServer;
+class TemporaryFileJournal;
 class UploadServer;
+class WritePermissions;
 
 using Operation = std::function<void(const QJsonObject& args, const BridgeReply& reply)>;
 using OperationTable = std::map<QString, Operation>;
@@ -27,8 +30,12 @@ struct HostServices {
   QNetworkAccessManager* network = nullptr;
   UploadServer* uploads = nullptr;
   OverlayServer* overlay = nullptr;
+  // Where the page may write, and what it wrote; shared with the file endpoint.
+  std::shared_ptr<WritePermissions> permissions;
+  // Lists the temporary files beside the user's files while they exist.
+  std::shared_ptr<TemporaryFileJournal> journal;
   // Sends an event to the page (the bridge's sendEvent); window thread only.
-  std::function<void(const QString& name, const QJsonValue& payload)> sendEvent;
+  std::function<void(const QString& name, const QJsonObject& payload)> sendEvent;
 };
 
 OperationTable buildOperationTable(const HostServices& services);

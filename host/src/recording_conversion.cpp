@@ -5,6 +5,8 @@
 #include <QThread>
 #include <cstdio>
 
+#include "temporary_file_journal.hpp"
+
 namespace quillex::host {
 
 namespace {
@@ -23,13 +25,14 @@ QString fromFilesystemPath(const std::filesystem::path& path) {
 
 RecordingConversion::RecordingConversion(const std::filesystem::path& source, const std::string& encoderPreference,
                                          const QString& pagePath, BridgeReply reply, EventSink sendEvent,
-                                         QObject* parent)
+                                         std::shared_ptr<TemporaryFileJournal> journal, QObject* parent)
     : QObject(parent),
       source_(source),
       encoderPreference_(encoderPreference),
       pagePath_(pagePath),
       reply_(std::move(reply)),
-      sendEvent_(std::move(sendEvent)) {}
+      sendEvent_(std::move(sendEvent)),
+      journal_(std::move(journal)) {}
 
 RecordingConversion::~RecordingConversion() {
   if (!thread_) return;
@@ -46,7 +49,15 @@ void RecordingConversion::start() {
     request.encoderPreference = encoderPreference_;
     request.onProgress = [this](double fraction) { report(fraction); };
     request.cancel = &cancel_;
+    QString temporary;
+    if (journal_) {
+      request.onTemporaryFile = [this, &temporary](const std::filesystem::path& path) {
+        temporary = fromFilesystemPath(path);
+        journal_->add(temporary);
+      };
+    }
     result_ = convertToMp4(request);
+    if (!temporary.isEmpty()) journal_->strike(temporary);
     if (!result_.error.empty()) return;
     // The MP4 is in place: the recording now exists twice, and the user
     // asked for one MP4. A WebM that cannot be removed stays, which loses nothing.

@@ -5,7 +5,7 @@
 // conversion and waits the moment it takes to stop.
 #pragma once
 
-#include <QJsonValue>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -19,18 +19,24 @@
 class QThread;
 
 namespace quillex::host {
+class TemporaryFileJournal;
+}
+
+namespace quillex::host {
 
 inline constexpr char kConversionProgressEvent[] = "recording-conversion-progress";
 inline constexpr char kConversionFailurePrefix[] = "转换 MP4 失败，已保留 WebM 文件：";
 
 class RecordingConversion : public QObject {
  public:
-  using EventSink = std::function<void(const QString& name, const QJsonValue& payload)>;
+  using EventSink = std::function<void(const QString& name, const QJsonObject& payload)>;
 
   // pagePath is the path as the page wrote it: progress events carry it
   // unchanged, so the page can tell its conversions apart.
+  // journal (may be null) lists the MP4's temporary file while it exists.
   RecordingConversion(const std::filesystem::path& source, const std::string& encoderPreference,
-                      const QString& pagePath, BridgeReply reply, EventSink sendEvent, QObject* parent = nullptr);
+                      const QString& pagePath, BridgeReply reply, EventSink sendEvent,
+                      std::shared_ptr<TemporaryFileJournal> journal, QObject* parent = nullptr);
   ~RecordingConversion() override;
 
   // Starts the thread; the object deletes itself once it has answered.
@@ -45,6 +51,7 @@ class RecordingConversion : public QObject {
   QString pagePath_;
   BridgeReply reply_;
   EventSink sendEvent_;
+  std::shared_ptr<TemporaryFileJournal> journal_;
   std::atomic_bool cancel_{false};
   QThread* thread_ = nullptr;
   Mp4ConversionResult result_;

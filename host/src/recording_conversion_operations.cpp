@@ -7,6 +7,7 @@
 #include "main_window.hpp"
 #include "operations.hpp"
 #include "recording_conversion.hpp"
+#include "write_permissions.hpp"
 
 namespace quillex::host {
 
@@ -49,12 +50,24 @@ void addRecordingConversionOperations(OperationTable& table, const HostServices&
     if (!args.ok()) return reply.reject(prefix + args.error());
     const QString native = QDir::cleanPath(QDir::fromNativeSeparators(path));
     if (const QString problem = sourceProblem(native); !problem.isEmpty()) return reply.reject(prefix + problem);
+    // The conversion removes the recording afterwards: only one this program
+    // finished writing, never a file elsewhere or one still being written.
+    QString source;
+    if (const QString problem = services.permissions->finishedWriteProblem(native, &source); !problem.isEmpty()) {
+      return reply.reject(prefix + problem);
+    }
 
     auto sendEvent = services.sendEvent;
-    if (!sendEvent) sendEvent = [](const QString&, const QJsonValue&) {};
+    if (!sendEvent) sendEvent = [](const QString&, const QJsonObject&) {};
     // A child of the window: closing the window cancels the conversion.
-    auto* conversion = new RecordingConversion(toFilesystemPath(native), preference.toStdString(), path, reply,
-                                               std::move(sendEvent), services.window.data());
+    BridgeReply answer(
+        [reply, permissions = services.permissions, source](bool ok, const QJsonValue& value, const QString& error) {
+          if (!ok) return reply.reject(error);
+          permissions->forgetWritten(source);
+          reply.resolve(value);
+        });
+    auto* conversion = new RecordingConversion(toFilesystemPath(source), preference.toStdString(), path, answer,
+                                               std::move(sendEvent), services.journal, services.window.data());
     conversion->start();
   };
 }

@@ -116,8 +116,9 @@ void UploadConnection::beginBody(const HttpHead& head) {
   // target only at commit: a failed or interrupted write leaves any existing
   // file untouched.
   length_ = *length;
-  file_ = std::make_unique<QSaveFile>(ticket->path);
-  if (!file_->open(QIODevice::WriteOnly)) {
+  written_ = ticket->written;
+  file_ = std::make_unique<StagedFile>(ticket->path, ticket->journal);
+  if (!file_->open()) {
     error_ = writeFailure();
     file_.reset();
   }
@@ -139,16 +140,17 @@ void UploadConnection::readBody() {
 void UploadConnection::finishBody() {
   if (stage_ != Stage::Body) return;
   if (file_ && error_.isEmpty() && !file_->commit()) error_ = writeFailure();
-  if (file_) file_->cancelWriting();  // no effect after a commit; drops the temporary file otherwise
-  file_.reset();
+  const QString target = file_ ? file_->target() : QString();
+  file_.reset();  // drops the staged bytes unless they were committed
+  if (error_.isEmpty() && written_) written_(target);
   error_.isEmpty() ? respond(204, {}) : respond(500, error_.toUtf8());
 }
 
 // What the user reads when the bytes could not be written. A full disk is
 // named as such: the system's own words for it are terse and in English.
 QString UploadConnection::writeFailure() const {
-  const QString path = QDir::toNativeSeparators(file_->fileName());
-  const QStorageInfo storage(QFileInfo(file_->fileName()).absolutePath());
+  const QString path = QDir::toNativeSeparators(file_->target());
+  const QStorageInfo storage(QFileInfo(file_->target()).absolutePath());
   if (storage.isValid() && storage.bytesAvailable() < qMax<qint64>(length_, 1)) {
     return QStringLiteral("磁盘空间不足，文件未保存：%1").arg(path);
   }

@@ -4,12 +4,12 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSaveFile>
 #include <QTimer>
 #include <chrono>
 #include <memory>
 
 #include "http_head.hpp"
+#include "staged_file.hpp"
 #include "write_tickets.hpp"
 
 class QTcpSocket;
@@ -41,7 +41,8 @@ class UploadConnection : public QObject {
   bool originAllowed_ = false;
   Stage stage_ = Stage::Head;
   QByteArray head_;
-  std::unique_ptr<QSaveFile> file_;
+  std::function<void(const QString&)> written_;
+  std::unique_ptr<StagedFile> file_;
   qint64 remaining_ = 0;
   qint64 length_ = 0;  // the whole body's size
   // The first failure while writing. The rest of the body is still read (and

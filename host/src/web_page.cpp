@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWebEngineView>
 #include <cstdio>
 
@@ -24,11 +25,25 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
   });
   connect(this, &QWebEnginePage::renderProcessTerminated, this,
           [this](RenderProcessTerminationStatus status, int code) {
-            if (status == NormalTerminationStatus) return;
-            std::fprintf(stderr, "quillex: the page's renderer ended (status %d, code %d); reloading\n",
+            // The engine may report one end twice; the page starts again once.
+            if (status == NormalTerminationStatus || restartPending_) return;
+            restartPending_ = true;
+            ++rendererEndsBeforeStart_;
+            std::fprintf(stderr, "quillex: the page's renderer ended (status %d, code %d); starting the page again\n",
                          static_cast<int>(status), code);
-            triggerAction(Reload);
+            // After the signal has returned: the engine is still tearing the renderer down.
+            QTimer::singleShot(0, this, [this] { startAgain(); });
           });
+}
+
+void WebPage::startAgain() {
+  restartPending_ = false;
+  // A fresh load, as at launch: reloading the page that died did not bring
+  // back the scripts the host injects (the page then failed to start).
+  // Twice in a row before the page said it started: something it loads at
+  // start takes it down, so it starts without the stored board.
+  load(assetUrl(rendererEndsBeforeStart_ >= kEndsBeforeSafeStart ? QStringLiteral("/index.html?safe-start=1")
+                                                                 : QStringLiteral("/index.html")));
 }
 
 void WebPage::javaScriptAlert(const QUrl&, const QString& message) {

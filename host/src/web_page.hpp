@@ -10,6 +10,9 @@ class WebPage : public QWebEnginePage {
  public:
   WebPage(QWebEngineProfile* profile, QObject* parent);
 
+  // The page told the host that it started; renderer ends count afresh.
+  void noteStarted() { rendererEndsBeforeStart_ = 0; }
+
  protected:
   // window.alert and window.confirm become native message boxes; the page's
   // script waits for the answer, as it does in a browser.
@@ -21,6 +24,14 @@ class WebPage : public QWebEnginePage {
   // system browser (when allowed), never inside the board's window.
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
+
+ private:
+  // After the renderer ended: the page again, or without the stored board.
+  void startAgain();
+
+  static constexpr int kEndsBeforeSafeStart = 2;
+  int rendererEndsBeforeStart_ = 0;
+  bool restartPending_ = false;
 };
 
 }  // namespace quillex::host

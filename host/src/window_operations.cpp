@@ -7,6 +7,7 @@
 #include "json_args.hpp"
 #include "main_window.hpp"
 #include "operations.hpp"
+#include "web_page.hpp"
 
 namespace quillex::host {
 namespace {
@@ -35,6 +36,14 @@ void addWindowOperations(OperationTable& table, const HostServices& services) {
   table[QStringLiteral("subscribe_close_requests")] = [services](const QJsonObject&, const BridgeReply& reply) {
     if (!services.window) return reply.reject(QStringLiteral("the window is gone"));
     services.window->setCloseRequestsHeld(true);
+    reply.resolve(QJsonObject());
+  };
+
+  // {} → {}: the page has started (its board is on screen); a renderer that
+  // ends from now on does not count towards starting without the stored board.
+  table[QStringLiteral("page_started")] = [services](const QJsonObject&, const BridgeReply& reply) {
+    if (!services.window) return reply.reject(QStringLiteral("the window is gone"));
+    services.window->page()->noteStarted();
     reply.resolve(QJsonObject());
   };
 

@@ -7,14 +7,22 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QString>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace quillex::host {
 
+class TemporaryFileJournal;
+
 struct WriteTicket {
   QString path;
   qint64 size = -1;  // expected byte count, or -1 when the page did not say
+  // Called on the endpoint's thread once the file is complete under path.
+  std::function<void(const QString& path)> written = {};
+  // Lists the upload's temporary file while it exists; may be null.
+  std::shared_ptr<TemporaryFileJournal> journal = {};
 };
 
 class WriteTickets {

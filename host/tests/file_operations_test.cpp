@@ -2,12 +2,15 @@
 // page calls: a refused call never reaches the file endpoint.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include "bridge_reply.hpp"
 #include "operations.hpp"
 #include "upload_server.hpp"
+#include "write_permissions.hpp"
 
 using namespace quillex::host;
 
@@ -23,6 +26,8 @@ class FileOperationsTest : public testing::Test {
  protected:
   FileOperationsTest() {
     services.uploads = &uploads;
+    services.permissions = std::make_shared<WritePermissions>(settings.filePath("permissions.ini"),
+                                                              QStringList{folder.path()}, QStringList{});
     addFileOperations(table, services);
     addBoardCopyOperations(table, services);
   }
@@ -36,6 +41,7 @@ class FileOperationsTest : public testing::Test {
   }
 
   QTemporaryDir folder;
+  QTemporaryDir settings;
   UploadServer uploads{QStringLiteral("quillex://app.quillex.local")};
   HostServices services;
   OperationTable table;
@@ -67,6 +73,17 @@ TEST_F(FileOperationsTest, WriteFileBeginRefusesAPathWithANulCharacter) {
     const Answer answer = call("write_file_begin", {{"path", path}});
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.error, "the path must not contain the character U+0000");
+  }
+}
+
+TEST_F(FileOperationsTest, WriteFileBeginRefusesPlacesTheUserDidNotChoose) {
+  QTemporaryDir elsewhere;
+  QFile::link(elsewhere.path(), folder.filePath("out"));
+  for (const QString& path : {elsewhere.filePath("a.webm"), folder.filePath("out/a.webm"),
+                              folder.filePath("../" + QFileInfo(elsewhere.path()).fileName() + "/a.webm")}) {
+    const Answer answer = call("write_file_begin", {{"path", path}});
+    EXPECT_FALSE(answer.ok) << path.toStdString();
+    EXPECT_TRUE(answer.error.startsWith("不能保存到 ")) << answer.error.toStdString();
   }
 }
 

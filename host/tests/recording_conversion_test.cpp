@@ -18,6 +18,8 @@
 #include "bridge_reply.hpp"
 #include "operations.hpp"
 #include "recording_fixtures.hpp"
+#include "temporary_file_journal.hpp"
+#include "write_permissions.hpp"
 
 using namespace quillex::host;
 namespace fixtures = quillex::host::testing;
@@ -41,10 +43,20 @@ const QString kPrefix = QStringLiteral("转换 MP4 失败，已保留 WebM 文�
 class RecordingConversionTest : public ::testing::Test {
  protected:
   RecordingConversionTest() {
-    services.sendEvent = [this](const QString& name, const QJsonValue& payload) {
-      events.push_back({name, payload.toObject()});
-    };
+    services.sendEvent = [this](const QString& name, const QJsonObject& payload) { events.push_back({name, payload}); };
+    services.permissions = std::make_shared<WritePermissions>(settings.filePath("permissions.ini"),
+                                                              QStringList{folder.path()}, QStringList{});
+    services.journal = std::make_shared<TemporaryFileJournal>(journalFile());
     addRecordingConversionOperations(table, services);
+  }
+
+  QString journalFile() const { return settings.filePath("temporary-files.json"); }
+
+  // As the file endpoint does once the page's upload of the file completed.
+  void markWritten(const QString& path) {
+    QString target;
+    ASSERT_EQ(services.permissions->writeProblem(path, &target), "");
+    services.permissions->recordWritten(target);
   }
 
   void needFfmpeg() {
@@ -54,6 +66,7 @@ class RecordingConversionTest : public ::testing::Test {
   QString record(const QString& name, const fixtures::RecordingSpec& spec) {
     const QString path = folder.filePath(name);
     fixtures::makeRecording(toFilesystemPath(path), spec);
+    markWritten(path);
     return path;
   }
 
@@ -84,6 +97,7 @@ class RecordingConversionTest : public ::testing::Test {
   QStringList folderEntries() const { return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
   QTemporaryDir folder;
+  QTemporaryDir settings;
   HostServices services;
   OperationTable table;
   Answer answer;
@@ -116,6 +130,29 @@ TEST_F(RecordingConversionTest, RefusesWhatIsNoRecordingAtOnce) {
   }
 }
 
+TEST_F(RecordingConversionTest, RefusesARecordingThisProgramDidNotFinishWriting) {
+  QTemporaryDir elsewhere;
+  const QString foreign = elsewhere.filePath("foreign.webm");
+  const QString unfinished = folder.filePath("unfinished.webm");
+  const QString changed = folder.filePath("changed.webm");
+  for (const QString& path : {foreign, unfinished, changed}) std::ofstream(toFilesystemPath(path)) << "webm";
+  markWritten(changed);
+  std::ofstream(toFilesystemPath(changed), std::ios::app) << "appended by another program";
+
+  const std::vector<std::pair<QString, QString>> cases = {
+      {foreign, "只能转换本次录制并已保存完成的文件：" + QDir::toNativeSeparators(foreign)},
+      {unfinished, "只能转换本次录制并已保存完成的文件：" + QDir::toNativeSeparators(unfinished)},
+      {changed, "录制文件保存后已被改动：" + QDir::toNativeSeparators(changed)},
+  };
+  for (const auto& [path, reason] : cases) {
+    answer = {};
+    call({{"path", path}});
+    EXPECT_TRUE(answer.given);
+    EXPECT_EQ(answer.error, kPrefix + reason);
+  }
+  for (const QString& path : {foreign, unfinished, changed}) EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 TEST_F(RecordingConversionTest, AnswersLaterWithTheMp4AndRemovesTheWebm) {
   needFfmpeg();
   const QString source = record("课堂.webm", {.seconds = 4});
@@ -130,6 +167,7 @@ TEST_F(RecordingConversionTest, AnswersLaterWithTheMp4AndRemovesTheWebm) {
   EXPECT_EQ(answer.value["encoder"].toString(), "libx264");
   EXPECT_GT(answer.value["seconds"].toDouble(), 0);
   EXPECT_EQ(folderEntries(), QStringList{"课堂.mp4"});
+  EXPECT_EQ(TemporaryFileJournal(journalFile()).removeLeftovers(), QStringList{});
   // The window's thread went on turning while the file was converted.
   EXPECT_GE(ticks, 3);
 
@@ -165,6 +203,7 @@ TEST_F(RecordingConversionTest, KeepsAnMp4OfTheSameNameAndNumbersTheNewOne) {
 TEST_F(RecordingConversionTest, AFailureKeepsTheWebmAndSaysSo) {
   const QString source = folder.filePath("broken.webm");
   std::ofstream(toFilesystemPath(source)) << std::string(4096, 'z');
+  markWritten(source);
 
   call({{"path", source}});
   waitForAnswer();
@@ -184,15 +223,23 @@ TEST_F(RecordingConversionTest, ClosingTheWindowCancelsTheConversion) {
                               BridgeReply([this](bool ok, const QJsonValue& value, const QString& error) {
                                 answer = {true, ok, value.toObject(), error};
                               }),
-                              services.sendEvent, window);
+                              services.sendEvent, services.journal, window);
   conversion->start();
   QElapsedTimer clock;
   clock.start();
   while (events.empty() && clock.elapsed() < 30'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+  // The MP4 being written is listed: had the program been killed now, the
+  // next start would remove it.
+  const QStringList listed = TemporaryFileJournal(journalFile()).removeLeftovers();
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_TRUE(QFileInfo(listed.front()).fileName().startsWith("lesson.mp4.")) << listed.front().toStdString();
+  EXPECT_TRUE(listed.front().endsWith(".part"));
 
   delete window;
 
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.error, "the host dropped the call");
   EXPECT_EQ(folderEntries(), QStringList{"lesson.webm"});
+  EXPECT_EQ(TemporaryFileJournal(journalFile()).removeLeftovers(), QStringList{});
 }

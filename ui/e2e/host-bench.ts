@@ -3,12 +3,12 @@
 // package's size, and writing a 200 MB blob through the bridge with the peak
 // memory of the host and renderer processes. `make host-bench` runs it.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
-import { HOST_BINARY, hostBinaryExists, startDisplay, startHost, type HostSession } from './host-session';
+import { HOST_BINARY, hostBinaryExists, offerHostToTestModules, startDisplay, startHost, type HostSession } from './host-session';
 
 const RUNS = Number(process.env.QUILLEX_BENCH_RUNS ?? 7);
 const RELEASE_FOLDER = fileURLToPath(new URL('../../build/release-host', import.meta.url));
@@ -97,7 +97,9 @@ async function main(): Promise<void> {
   }
   const display = await startDisplay();
   const profileDir = mkdtempSync(join(tmpdir(), 'quillex-bench-profile-'));
-  const folder = mkdtempSync(join(tmpdir(), 'quillex-bench-writes-'));
+  // Inside the program's data folder: the host writes only where the user chose, and there.
+  const folder = join(profileDir, 'bench-writes');
+  mkdirSync(folder);
   try {
     // The release host users install against the Debug test host, started in turns on the same profile.
     const builds = [
@@ -134,6 +136,7 @@ async function main(): Promise<void> {
     await page.waitFor(
       `performance.getEntriesByType('navigation')[0]?.type === 'reload' && document.documentElement.dataset.engine === 'ready'`,
     );
+    await offerHostToTestModules(page);
     await page.evaluate(await pageHostModules());
     const hostPid = host.child.pid ?? 0;
     const path = join(folder, 'recording.webm');

@@ -147,15 +147,16 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
     expect(readdirSync(downloads).sort()).toEqual(['lesson.png', FILE_NAME].sort());
   });
 
+  // The folders below lie in the Videos folder, where the host lets the page write: what fails is the folder itself.
   it('a chosen folder that was removed falls back to the save dialog', async () => {
-    const removed = join(home, 'removed');
+    const removed = join(videos, 'removed');
     await chooseFolder(removed);
     expect(await exportThroughDialog('Escape', '已取消')).toBe('已取消导出');
     expect(existsSync(removed)).toBe(false);
   });
 
   it('a read-only folder falls back to the save dialog and keeps its file', async () => {
-    const folder = join(home, 'readonly');
+    const folder = join(videos, 'readonly');
     if (!mountTmpfs(folder, '1m')) return console.warn('read-only folder case skipped: mounting a tmpfs needs root');
     mounts.push(folder);
     writeFileSync(join(folder, FILE_NAME), 'the earlier export');
@@ -167,7 +168,7 @@ describe.skipIf(!available)('PNG export in the desktop host', () => {
   });
 
   it('a full disk leaves the earlier file whole and no partial file, and says so', async () => {
-    const folder = join(home, 'full');
+    const folder = join(videos, 'full');
     if (!mountTmpfs(folder, '2m')) return console.warn('full disk case skipped: mounting a tmpfs needs root');
     mounts.push(folder);
     // Room for a few kilobytes: far less than the page's PNG.

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   HOST_BINARY,
+  callHostFromTest,
   hostTestsRun,
   penStroke,
   startDisplay,
@@ -85,7 +86,7 @@ describe.skipIf(!available)('desktop host with a user', () => {
    * requests for the page.
    */
   async function closeRequestsReachThePage(page: DevToolsPage): Promise<void> {
-    await page.evaluate(`window.__quillexHost.invoke('videos_folder').then(() => true)`);
+    await callHostFromTest(page, 'videos_folder');
   }
 
   // Each test starts the host once or twice; the waits inside are bounded on their own.

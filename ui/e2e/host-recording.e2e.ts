@@ -3,7 +3,7 @@
 // length written in; with MP4 preferred the host turns it into an MP4 with
 // H.264 beside it. The host's Chromium is given its test camera and
 // microphone, as a user's machine gives real ones.
-import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
@@ -17,9 +17,15 @@ if (!available) console.warn(`host recording tests skipped: ${HOST_BINARY} does 
 
 describe.skipIf(!available)('recording in the desktop host', () => {
   const home = mkdtempSync(join(tmpdir(), 'quillex-host-recording-'));
-  const folder = join(home, 'lessons');
-  mkdirSync(folder);
-  const hostBoard = useHostBoard({ env: { QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream' } });
+  // A folder inside the user's Videos folder, where the host lets the page write.
+  const videos = join(home, 'videos');
+  const folder = join(videos, 'lessons');
+  mkdirSync(folder, { recursive: true });
+  mkdirSync(join(home, 'config'));
+  writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_VIDEOS_DIR="${videos}"\n`);
+  const hostBoard = useHostBoard({
+    env: { QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream', XDG_CONFIG_HOME: join(home, 'config') },
+  });
   afterAll(() => rmSync(home, { recursive: true, force: true }));
   let page: DevToolsPage;
 

@@ -99,10 +99,14 @@ interface DevToolsTarget {
 export class DevToolsPage {
   private nextId = 0;
   private readonly waiting = new Map<number, { resolve(value: unknown): void; reject(error: Error): void }>();
+  private readonly listeners = new Map<string, ((params: unknown) => void)[]>();
 
   private constructor(private readonly socket: WebSocket) {
     socket.on('message', (data) => {
-      const message = JSON.parse(data.toString()) as { id?: number; result?: unknown; error?: { message: string } };
+      const message = JSON.parse(data.toString()) as {
+        id?: number; method?: string; params?: unknown; result?: unknown; error?: { message: string };
+      };
+      if (message.method) for (const listener of this.listeners.get(message.method) ?? []) listener(message.params);
       if (message.id === undefined) return;
       const call = this.waiting.get(message.id);
       if (!call) return;
@@ -123,6 +127,11 @@ export class DevToolsPage {
       socket.once('error', reject);
     });
     return new DevToolsPage(socket);
+  }
+
+  /** Hears the protocol's events of one kind (after the domain is enabled). */
+  on<T = unknown>(method: string, listener: (params: T) => void): void {
+    this.listeners.set(method, [...(this.listeners.get(method) ?? []), listener as (params: unknown) => void]);
   }
 
   send<T = unknown>(method: string, params: object = {}): Promise<T> {
@@ -164,6 +173,74 @@ export class DevToolsPage {
 
   close(): void {
     this.socket.close();
+  }
+}
+
+/**
+ * The host object the page's bridge module took from the window, found in the
+ * page's heap over the DevTools protocol: no script of the page or of a frame
+ * inside it can reach it this way. Answers its remote object id.
+ */
+async function findHostObject(page: DevToolsPage): Promise<string> {
+  type Remote = { result: { objectId?: string } };
+  const prototype = await page.send<Remote>('Runtime.evaluate', { expression: 'Object.prototype', objectGroup: 'quillex-host' });
+  const all = await page.send<{ objects: { objectId: string } }>('Runtime.queryObjects', {
+    prototypeObjectId: prototype.result.objectId,
+    objectGroup: 'quillex-host',
+  });
+  const found = await page.send<Remote>('Runtime.callFunctionOn', {
+    objectId: all.objects.objectId,
+    objectGroup: 'quillex-host',
+    functionDeclaration: `function () {
+      return this.find((object) => {
+        try { return Object.prototype.toString.call(object) === '[object QuillexHost]'; } catch { return false; }
+      }) ?? null;
+    }`,
+  });
+  if (!found.result.objectId) throw new Error('the page holds no host bridge');
+  return found.result.objectId;
+}
+
+/**
+ * Runs `functionDeclaration` with the page's host object as `this` (awaiting
+ * its promise); answers its JSON value, rejects with an error's message.
+ */
+export async function runWithHost<T = unknown>(page: DevToolsPage, functionDeclaration: string, args: unknown[] = []): Promise<T> {
+  const host = await findHostObject(page);
+  try {
+    const answer = await page.send<{ result: { value?: unknown }; exceptionDetails?: { exception?: { description?: string }; text: string } }>(
+      'Runtime.callFunctionOn',
+      { objectId: host, functionDeclaration, arguments: args.map((value) => ({ value })), awaitPromise: true, returnByValue: true },
+    );
+    if (answer.exceptionDetails) {
+      const description = answer.exceptionDetails.exception?.description;
+      throw new Error(description ? description.replace(/^Error: /, '').split('\n')[0] : answer.exceptionDetails.text);
+    }
+    return answer.result.value as T;
+  } finally {
+    await page.send('Runtime.releaseObjectGroup', { objectGroup: 'quillex-host' }).catch(() => undefined);
+  }
+}
+
+/** Calls a host operation as the page's bridge module does; resolves with the answer, rejects with the host's text. */
+export function callHostFromTest<T = unknown>(page: DevToolsPage, operation: string, args: unknown = {}): Promise<T> {
+  return runWithHost<T>(page, 'function (operation, args) { return this.invoke(operation, args); }', [operation, args]);
+}
+
+/**
+ * Offers the page's host object on the window again, as the host's bootstrap
+ * does at start, so that a test's own copy of the page's host modules
+ * (evaluated afterwards) takes it. Tests of what frames can reach do not call this.
+ */
+export async function offerHostToTestModules(page: DevToolsPage): Promise<void> {
+  const host = await findHostObject(page);
+  try {
+    await page.send('Runtime.callFunctionOn', {
+      objectId: host,
+      functionDeclaration: `function () { Object.defineProperty(window, '__quillexHost', { value: this, configurable: true }); }`,
+    });
+  } finally {
+    await page.send('Runtime.releaseObjectGroup', { objectGroup: 'quillex-host' }).catch(() => undefined);
   }
 }
 
@@ -241,7 +318,7 @@ export async function startHost(options: HostOptions): Promise<HostSession> {
     },
     async stop() {
       if (connected) {
-        await connected.evaluate(`window.__quillexHost.invoke('destroy_window')`).catch(() => undefined);
+        await callHostFromTest(connected, 'destroy_window').catch(() => undefined);
         connected.close();
       }
       if (await waitForExit(child, 10_000)) return;

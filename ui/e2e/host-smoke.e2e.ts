@@ -1,7 +1,7 @@
 // The real desktop host under Xvfb: the page comes from the compiled-in
 // assets on the asset origin, finds the bridge, and writes files through it.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,7 +9,9 @@ import { build } from 'vite';
 import {
   ASSET_ORIGIN,
   HOST_BINARY,
+  callHostFromTest,
   hostTestsRun,
+  offerHostToTestModules,
   startDisplay,
   startHost,
   waitForBoard,
@@ -63,7 +65,12 @@ describe.skipIf(!available)('desktop host', () => {
   let display: VirtualDisplay;
   let host: HostSession;
   let page: DevToolsPage;
-  const folder = mkdtempSync(join(tmpdir(), 'quillex-writes-'));
+  // The host writes only where the user chose: the test's folder is the user's Downloads folder.
+  const home = mkdtempSync(join(tmpdir(), 'quillex-writes-'));
+  const folder = join(home, 'downloads');
+  mkdirSync(folder);
+  mkdirSync(join(home, 'config'));
+  writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${folder}"\n`);
 
   const write = (path: string, size: number, seed: number) =>
     page.evaluate<string>(`(async () => {
@@ -78,16 +85,17 @@ describe.skipIf(!available)('desktop host', () => {
 
   beforeAll(async () => {
     display = await startDisplay();
-    host = await startHost({ display: display.display });
+    host = await startHost({ display: display.display, env: { XDG_CONFIG_HOME: join(home, 'config') } });
     page = await host.page();
     await waitForBoard(page);
+    await offerHostToTestModules(page);
     await page.evaluate(await pageHostModules());
   });
 
   afterAll(async () => {
     await host?.stop();
     await display?.stop();
-    rmSync(folder, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true });
     if (host) rmSync(host.profileDir, { recursive: true, force: true });
   });
 
@@ -103,9 +111,11 @@ describe.skipIf(!available)('desktop host', () => {
     expect(await page.evaluate('[innerWidth, innerHeight]')).toEqual([1440, 900]);
   });
 
-  it('lets the page find the host', async () => {
-    expect(await page.evaluate('!!window.__quillexHost')).toBe(true);
+  it('lets the page find the host, and takes it off the window', async () => {
+    expect(await page.evaluate(`'__quillexHost' in window`)).toBe(false);
     expect(await page.evaluate('window.__quillexPageHost.isHostRuntime()')).toBe(true);
+    // The page's own bridge module found it: the system folders came from the host.
+    expect(await page.evaluate('window.quillexApp.defaultOutputPaths.export')).toBe(folder);
   });
 
   it('answers 404 for files the page does not have', async () => {
@@ -128,7 +138,8 @@ describe.skipIf(!available)('desktop host', () => {
     expect(readFileSync(path).equals(patternBytes(1000, 2))).toBe(true);
 
     expect(await write(join(folder, 'missing-folder', 'a.png'), 10, 3)).toMatch(/^error: 文件夹不存在/);
-    expect(await write(folder, 10, 3)).toMatch(/^error: .*是一个文件夹/);
+    mkdirSync(join(folder, 'a-folder'));
+    expect(await write(join(folder, 'a-folder'), 10, 3)).toMatch(/^error: .*是一个文件夹/);
     expect(existsSync(join(folder, 'missing-folder'))).toBe(false);
     expect(readFileSync(path).equals(patternBytes(1000, 2))).toBe(true);
   });
@@ -142,7 +153,7 @@ describe.skipIf(!available)('desktop host', () => {
     expect(await failure(`'write_file_begin', { path: 'relative.webm' }`)).toMatch(/must be absolute/);
     expect(await failure(`'open_address', { path: 'file:///etc/passwd' }`)).toMatch(/^refused to open/);
     expect(await failure(`'open_address', { path: 'javascript:alert(1)' }`)).toMatch(/^refused to open/);
-    expect(await page.evaluate(`window.__quillexHost.invoke('message_box', 'text').catch((e) => e.message)`)).toBe(
+    expect(await callHostFromTest(page, 'message_box', 'text').catch((e: Error) => e.message)).toBe(
       'the arguments of message_box must be an object',
     );
   });

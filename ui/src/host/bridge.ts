@@ -1,27 +1,30 @@
 // The page's side of the desktop host: the only code that talks to it. Inside
-// the host's web-view an injected script defines window.__quillexHost before
-// any of the page's scripts run; in an ordinary browser it is absent.
+// the host's web-view an injected script offers the host object as
+// window.__quillexHost before any of the page's scripts run; this module
+// takes it when it loads and removes it from the window, so that no frame
+// inside the page can reach the host. In an ordinary browser it is absent.
 
-/** What the host's injected bootstrap puts on the window. */
+/** What the host's injected bootstrap offers on the window. */
 export interface HostBridge {
   invoke(operation: string, args?: object): Promise<unknown>;
   on(eventName: string, handler: (payload: unknown) => void): () => void;
 }
 
-declare global {
-  var __quillexHost: HostBridge | undefined;
-}
-
-function hostBridge(): HostBridge | undefined {
-  const candidate = (globalThis as { __quillexHost?: unknown }).__quillexHost;
+function takeHostBridge(): HostBridge | undefined {
+  const scope = globalThis as { __quillexHost?: unknown };
+  const candidate = scope.__quillexHost;
   if (typeof candidate !== 'object' || candidate === null) return undefined;
   const bridge = candidate as Partial<HostBridge>;
-  return typeof bridge.invoke === 'function' && typeof bridge.on === 'function' ? (bridge as HostBridge) : undefined;
+  if (typeof bridge.invoke !== 'function' || typeof bridge.on !== 'function') return undefined;
+  delete scope.__quillexHost;
+  return bridge as HostBridge;
 }
+
+const hostBridge = takeHostBridge();
 
 /** True when the page runs inside the desktop host's web-view. */
 export function isHostRuntime(): boolean {
-  return hostBridge() !== undefined;
+  return hostBridge !== undefined;
 }
 
 /**
@@ -30,10 +33,9 @@ export function isHostRuntime(): boolean {
  * text (or says that there is no host).
  */
 export function callHost<T>(operation: string, args: object = {}): Promise<T> {
-  const bridge = hostBridge();
-  if (!bridge) return Promise.reject(new Error(`${operation}: the desktop host is not available`));
+  if (!hostBridge) return Promise.reject(new Error(`${operation}: the desktop host is not available`));
   try {
-    return bridge.invoke(operation, args).then(
+    return hostBridge.invoke(operation, args).then(
       (value) => value as T,
       (error: unknown) => Promise.reject(error instanceof Error ? error : new Error(String(error))),
     );
@@ -47,7 +49,6 @@ export function callHost<T>(operation: string, args: object = {}): Promise<T> {
  * Answers the function that stops listening; without the host it does nothing.
  */
 export function onHostEvent(name: string, handler: (payload: unknown) => void): () => void {
-  const bridge = hostBridge();
-  if (!bridge) return () => {};
-  return bridge.on(name, handler);
+  if (!hostBridge) return () => {};
+  return hostBridge.on(name, handler);
 }

@@ -34,6 +34,10 @@ struct Mp4ConversionRequest {
   std::function<void(double fraction)> onProgress;
   // Checked between packets; when set the conversion stops and cleans up.
   const std::atomic_bool* cancel = nullptr;
+  // Called with the name of the temporary file beside the target before it
+  // is created (a caller may list it, to remove it after a kill); it is gone
+  // or renamed by the time convertToMp4 returns.
+  std::function<void(const std::filesystem::path& temporary)> onTemporaryFile;
 };
 
 struct Mp4ConversionResult {

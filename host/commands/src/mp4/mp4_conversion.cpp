@@ -39,6 +39,7 @@ class Conversion {
     Mp4ConversionResult result;
     SourceFile source(request_.source);
     TemporaryFile temporary(request_.target);
+    if (request_.onTemporaryFile) request_.onTemporaryFile(temporary.path());
     Mp4Writer writer(temporary.path());
 
     AVStream* video = source.video();

@@ -1,0 +1,66 @@
+// When the page's renderer ends (a crash, the system killing it for memory)
+// the desktop host starts the page again as a fresh launch does; when it ends
+// twice in a row before the page said it started, the page starts without
+// the stored board (?safe-start=1), which it then leaves untouched.
+import { afterAll, describe, expect, it } from 'vitest';
+import {
+  ASSET_ORIGIN,
+  HOST_BINARY,
+  callHostFromTest,
+  hostTestsRun,
+  startDisplay,
+  startHost,
+  waitForBoard,
+  type DevToolsPage,
+  type HostSession,
+  type VirtualDisplay,
+} from './host-session';
+
+const available = hostTestsRun();
+if (!available) console.warn(`host restart tests skipped: ${HOST_BINARY} does not exist (make host builds it)`);
+
+describe.skipIf(!available)('the desktop host when the page renderer ends', () => {
+  let display: VirtualDisplay | undefined;
+  let host: HostSession | undefined;
+  afterAll(async () => {
+    if (host && host.child.exitCode === null) host.child.kill('SIGKILL');
+    await display?.stop();
+  });
+
+  /** Ends the page's renderer and answers the page once it has started again. */
+  async function endRenderer(page: DevToolsPage): Promise<DevToolsPage> {
+    await page.send('Page.crash').catch(() => undefined);
+    page.close();
+    const again = await host!.page();
+    await again.waitFor(
+      `document.documentElement.dataset.engine === 'ready' && document.documentElement.dataset.board === 'ready'`,
+      60_000,
+    );
+    return again;
+  }
+
+  it('starts the board again, and without the stored board after two ends before it started', async () => {
+    display = await startDisplay();
+    host = await startHost({ display: display.display });
+    let page = await host.page();
+    await waitForBoard(page);
+    await callHostFromTest(page, 'page_started');
+
+    // Once: the board starts as at launch, with its engine and the host.
+    page = await endRenderer(page);
+    expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html`);
+    expect(await callHostFromTest<{ path: string }>(page, 'videos_folder')).toHaveProperty('path');
+    expect(host.output()).not.toContain('URL scheme "quillex" is not supported');
+    expect(host.output()).not.toContain('Whiteboard failed to start');
+
+    // Again before the page reported that it started: the next start leaves the stored board aside.
+    page = await endRenderer(page);
+    expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html?safe-start=1`);
+    expect(host.output()).not.toContain('Whiteboard failed to start');
+
+    // Started: a later end counts afresh.
+    await callHostFromTest(page, 'page_started');
+    page = await endRenderer(page);
+    expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html`);
+  });
+});
