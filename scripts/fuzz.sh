@@ -22,7 +22,7 @@ build/fuzz/webm_duration_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limi
 if [ -d server ]; then
   # Boost makes this one slow to compile: only when a source changed.
   relay_sources=(server/src/{channel_id,content_types,cors,http_answers,json_body,json_implementation,memory_store}.cpp
-    server/src/{rate_limiter,relay_api,request_handler,static_site,url_text}.cpp server/fuzz/relay_fuzzer.cpp)
+    server/src/{rate_limiter,relay_api,request_handler,security_headers,static_site,url_text}.cpp server/fuzz/relay_fuzzer.cpp)
   if [ ! -x build/fuzz/relay_fuzzer ] ||
     [ -n "$(find server/src server/include server/fuzz -newer build/fuzz/relay_fuzzer -type f -print -quit)" ]; then
     clang++-16 "${flags[@]}" -Iserver/include -Iserver/src "${relay_sources[@]}" -o build/fuzz/relay_fuzzer

@@ -2,13 +2,20 @@
 //   webm_plan_live/1024          a live recording of 2 GB of which the page has
 //                                read the first MiB (KiB in the argument):
 //                                one plan, then the patch is ready
-//   webm_plan_known_clusters/n   the last of the page's rounds over a file of n
-//                                clusters of known size, every header read:
-//                                each round walks all headers so far
+//   webm_plan_known_clusters/n   one plan over a file of n clusters of known
+//                                size with every header read
+//   webm_plan_tiny_run/m         a crafted file of m MiB of 2-byte elements,
+//                                read as the page reads (the first MiB, then
+//                                4 KiB at a time): ends at the element cap
+//   webm_plan_spread_runs/n      n runs of 16 tiny elements, each behind a
+//                                Void longer than a read: n reads, each
+//                                walking only the elements it brought
 // Figures only; nothing here decides pass or fail.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "quillex/webm_duration.hpp"
@@ -73,6 +80,47 @@ void planKnownClusters(benchmark::State& state) {
   }
 }
 
+// The page's reads: the first MiB, then what the planner asks for with 4 KiB
+// at least, 4096 reads at most (ui/src/output/webm-duration.ts).
+quillex::WebmPlan::Status planAsThePageReads(const Bytes& file, benchmark::State& state) {
+  quillex::WebmDurationPlanner planner(file.size(), 5000);
+  std::deque<Bytes> read;
+  std::uint64_t offset = 0;
+  std::uint64_t length = std::min<std::uint64_t>(file.size(), 1 << 20);
+  for (int reads = 0; reads < 4096; ++reads) {
+    planner.addWindow({offset, read.emplace_back(file.begin() + offset, file.begin() + offset + length)});
+    const quillex::WebmPlan& plan = planner.plan();
+    if (plan.status != quillex::WebmPlan::Status::NeedBytes) {
+      state.counters["reads"] = reads + 1;
+      state.counters["headers"] = static_cast<double>(planner.headersRead());
+      return plan.status;
+    }
+    offset = plan.needOffset;
+    length = std::min<std::uint64_t>(std::max<std::uint64_t>(plan.needLength, 4096), file.size() - offset);
+  }
+  return quillex::WebmPlan::Status::NeedBytes;
+}
+
+void planTinyRun(benchmark::State& state) {
+  Bytes file = recordingStart();
+  while (file.size() < static_cast<std::size_t>(state.range(0)) << 20) file.insert(file.end(), {0xEC, 0x80});
+  for (auto _ : state) {
+    if (planAsThePageReads(file, state) != quillex::WebmPlan::Status::Unchanged) state.SkipWithError("patched");
+  }
+}
+
+void planSpreadRuns(benchmark::State& state) {
+  Bytes file = recordingStart();
+  for (std::int64_t r = 0; r < state.range(0); ++r) {
+    file.insert(file.end(), {0xEC, 0x50, 0x04});  // a Void of 4100 bytes
+    file.resize(file.size() + 4100, 0);
+    for (int i = 0; i < 16; ++i) file.insert(file.end(), {0xEC, 0x80});
+  }
+  for (auto _ : state) {
+    if (planAsThePageReads(file, state) != quillex::WebmPlan::Status::Ready) state.SkipWithError("no plan");
+  }
+}
+
 BENCHMARK(planLive)->Name("webm_plan_live")->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(planKnownClusters)
     ->Name("webm_plan_known_clusters")
@@ -80,5 +128,8 @@ BENCHMARK(planKnownClusters)
     ->Arg(1000)
     ->Arg(4000)
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(planTinyRun)->Name("webm_plan_tiny_run")->Arg(2)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(planSpreadRuns)->Name("webm_plan_spread_runs")->Arg(1000)->Arg(3500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

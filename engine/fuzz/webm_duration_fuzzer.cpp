@@ -1,8 +1,9 @@
 // Feeds arbitrary files through the WebM duration patch, whole and in the
 // small windows the planner asks for (each in its own allocation, so a read
-// past a window is caught). Both must give the same answer; a patched file
-// must read back as well-formed elements in their shortest form, holding the
-// duration and a millisecond tick, and must not be patched again.
+// past a window is caught). Both must give the same answer, the windowed
+// planner reading each header about once; a patched file must read back as
+// well-formed elements in their shortest form, holding the duration and a
+// millisecond tick, and must not be patched again.
 //
 // The first three bytes choose the reading: the read-ahead, the first
 // window's length and the duration; the rest is the file.
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -30,17 +32,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::optional<Bytes> patchInWindows(std::span<const std::uint8_t> file, double ms, std::size_t first,
                                     std::size_t readAhead) {
-  std::vector<std::pair<std::uint64_t, Bytes>> read;
+  // A deque: the planner keeps pointing at the bytes of earlier windows.
+  std::deque<std::pair<std::uint64_t, Bytes>> read;
+  WebmDurationPlanner planner(file.size(), ms);
   auto readAt = [&](std::uint64_t offset, std::uint64_t length) {
     length = std::min<std::uint64_t>(length, file.size() - offset);
     read.emplace_back(offset, Bytes(file.begin() + offset, file.begin() + offset + length));
+    planner.addWindow({offset, read.back().second});
   };
   readAt(0, first);
   // Every request is for a byte not read yet, so the file runs out first.
   for (std::size_t round = 0; round <= file.size() + 1; ++round) {
-    std::vector<WebmWindow> windows;
-    for (const auto& [offset, bytes] : read) windows.push_back({offset, bytes});
-    const WebmPlan plan = planWebmDurationPatch(windows, file.size(), ms);
+    const WebmPlan& plan = planner.plan();
+    // Each header is read once, and again only when a round stopped inside
+    // it; headers never overlap and take at least 2 bytes.
+    check(planner.headersRead() <= round + 1 + file.size() / 2);
     if (plan.status == WebmPlan::Status::Unchanged) return std::nullopt;
     if (plan.status == WebmPlan::Status::Ready) {
       Bytes out;

@@ -14,6 +14,7 @@ constexpr std::uint64_t kSegmentId = 0x08538067;
 constexpr std::uint64_t kInfoId = 0x0549A966;
 constexpr std::uint64_t kTimecodeScaleId = 0x0AD7B1;
 constexpr std::uint64_t kDurationId = 0x0489;
+constexpr std::uint64_t kClusterId = 0x0F43B675;
 // 1,000,000 ns: one tick per millisecond.
 constexpr std::uint8_t kMillisecondScale[] = {0x0F, 0x42, 0x40};
 // An ID and a size take at most 8 bytes each.
@@ -52,6 +53,8 @@ struct Element {
   std::vector<Element> children;
   // Data that replaces the file's.
   std::optional<std::vector<std::uint8_t>> newData;
+  // A Duration's data as read.
+  std::vector<std::uint8_t> value;
 };
 
 // The caller's windows, looked up by file offset.
@@ -83,39 +86,61 @@ class FileBytes {
   std::vector<std::uint64_t> reach_;  // the furthest end of the windows so far
 };
 
-// Reads the element tree; stops at the first byte it lacks or at malformed bytes.
-class TreeReader {
+// Walks the element tree in file order and stops at the first byte it lacks;
+// the next walk goes on from the element it stopped at.
+class TreeWalker {
  public:
-  TreeReader(const FileBytes& bytes, std::uint64_t fileSize) : bytes_(bytes), fileSize_(fileSize) {}
+  explicit TreeWalker(std::uint64_t fileSize) : fileSize_(fileSize), ends_{fileSize} {}
 
-  enum class Stop { None, Missing, Malformed };
+  // Refused: malformed, or the patch could not keep the file readable.
+  enum class Stop { None, Missing, Refused };
   Stop stop = Stop::None;
   // Missing: the range to ask for, from the first byte it lacks.
   std::uint64_t needOffset = 0;
   std::uint64_t needLength = 0;
+  std::uint64_t headersRead = 0;
+  std::vector<Element> top;
 
-  bool readFile(std::vector<Element>& top) { return readChildren(0, fileSize_, 0, top); }
+  // Where the walk stands: bytes before it are never read again.
+  std::uint64_t position() const { return at_; }
 
-  // Copies [offset, end) of the file into `out`.
-  bool read(std::uint64_t offset, std::uint64_t end, std::vector<std::uint8_t>& out) {
-    wanted_ = {offset, end};
-    out.clear();
-    for (std::uint64_t at = offset; at < end; ++at) {
-      const std::optional<std::uint8_t> b = byte(at);
-      if (!b) return false;
-      out.push_back(*b);
+  // True when the whole tree is read.
+  bool walk(const FileBytes& bytes) {
+    stop = Stop::None;
+    bytes_ = &bytes;
+    for (;;) {
+      while (at_ == ends_.back()) {
+        if (ends_.size() == 1) return true;
+        ends_.pop_back();
+      }
+      if (elements_ == kWebmMostElements) return refuse();
+      Element e;
+      if (!readElement(e)) return false;
+      ++elements_;
+      const std::size_t depth = ends_.size() - 1;
+      std::vector<Element>& siblings = depth == 0   ? top
+                                       : depth == 1 ? top.back().children
+                                                    : top.back().children.back().children;
+      // Only a container's own children are ever added after it, so the
+      // open containers stay the last elements of their parents.
+      at_ = e.container ? e.dataStart : e.dataEnd;
+      if (e.container) ends_.push_back(e.dataEnd);
+      siblings.push_back(std::move(e));
     }
-    return true;
   }
 
  private:
-  const FileBytes& bytes_;
-  std::uint64_t fileSize_;
+  const std::uint64_t fileSize_;
+  const FileBytes* bytes_ = nullptr;
+  std::uint64_t at_ = 0;
+  // The ends of the open ranges: the file, a Segment, an Info.
+  std::vector<std::uint64_t> ends_;
+  std::uint64_t elements_ = 0;
   // The range being read, whose rest is asked for when a byte is missing.
   std::pair<std::uint64_t, std::uint64_t> wanted_;
 
   std::optional<std::uint8_t> byte(std::uint64_t offset) {
-    std::optional<std::uint8_t> b = bytes_.at(offset);
+    std::optional<std::uint8_t> b = bytes_->at(offset);
     if (!b) {
       stop = Stop::Missing;
       needOffset = offset;
@@ -124,18 +149,18 @@ class TreeReader {
     return b;
   }
 
-  bool malformed() {
-    stop = Stop::Malformed;
+  bool refuse() {
+    stop = Stop::Refused;
     return false;
   }
 
   bool readVint(std::uint64_t& at, std::uint64_t end, std::uint64_t& value, unsigned& length) {
-    if (at >= end) return malformed();
+    if (at >= end) return refuse();
     const std::optional<std::uint8_t> first = byte(at);
     if (!first) return false;
-    if (*first == 0) return malformed();
+    if (*first == 0) return refuse();
     length = static_cast<unsigned>(std::countl_zero(*first)) + 1;
-    if (length > end - at) return malformed();
+    if (length > end - at) return refuse();
     value = *first & (0xFFu >> length);
     for (unsigned i = 1; i < length; ++i) {
       const std::optional<std::uint8_t> b = byte(at + i);
@@ -146,25 +171,38 @@ class TreeReader {
     return true;
   }
 
-  bool readHeader(std::uint64_t at, std::uint64_t end, Element& e) {
+  // The element at the walk's position: its header, and a Duration's value,
+  // which is needed once the walk is done and lies behind it then.
+  bool readElement(Element& e) {
+    ++headersRead;
+    const std::size_t depth = ends_.size() - 1;
+    const std::uint64_t end = ends_.back();
+    std::uint64_t at = at_;
     wanted_ = {at, std::min(end, at + kLongestHeader)};
     e.start = at;
     if (!readVint(at, end, e.id, e.idLength) || !readVint(at, end, e.size, e.sizeLength)) return false;
     e.unknownSize = e.size == (std::uint64_t{1} << (7 * e.sizeLength)) - 1;
     e.dataStart = at;
-    e.dataEnd = e.unknownSize || e.size > end - at ? end : at + e.size;
-    return true;
-  }
-
-  // depth 0: the file, 1: a Segment, 2: an Info.
-  bool readChildren(std::uint64_t at, std::uint64_t end, int depth, std::vector<Element>& out) {
-    while (at < end) {
-      Element e;
-      if (!readHeader(at, end, e)) return false;
-      e.container = (depth == 0 && e.id == kSegmentId) || (depth == 1 && e.id == kInfoId);
-      if (e.container && !readChildren(e.dataStart, e.dataEnd, depth + 1, e.children)) return false;
-      at = e.dataEnd;
-      out.push_back(std::move(e));
+    if (e.unknownSize) {
+      const bool leftOpen = (depth == 0 && e.id == kSegmentId) || (depth == 1 && e.id == kClusterId);
+      if (!leftOpen) return refuse();
+      e.dataEnd = end;
+    } else if (e.size > end - at) {
+      // Cut off by the end of the file: nothing follows that could be misread.
+      if (end != fileSize_) return refuse();
+      e.dataEnd = end;
+    } else {
+      e.dataEnd = at + e.size;
+    }
+    e.container = (depth == 0 && e.id == kSegmentId) || (depth == 1 && e.id == kInfoId);
+    const std::uint64_t width = e.dataEnd - e.dataStart;
+    if (depth == 2 && e.id == kDurationId && (width == 4 || width == 8)) {
+      wanted_ = {e.dataStart, e.dataEnd};
+      for (std::uint64_t i = e.dataStart; i < e.dataEnd; ++i) {
+        const std::optional<std::uint8_t> b = byte(i);
+        if (!b) return false;
+        e.value.push_back(*b);
+      }
     }
     return true;
   }
@@ -175,32 +213,27 @@ Element* firstChild(std::vector<Element>& elements, std::uint64_t id) {
   return found == elements.end() ? nullptr : &*found;
 }
 
-// Missing: the reader stopped at a byte it lacks.
-enum class Edit { Done, Unchanged, Missing };
-
 // Sets the first Segment's first Info to one tick per millisecond and the
-// given duration.
-Edit setDuration(std::vector<Element>& top, double durationMs, TreeReader& reader) {
+// given duration; false when the file is to stay as it is.
+bool setDuration(std::vector<Element>& top, double durationMs) {
   Element* segment = firstChild(top, kSegmentId);
   Element* info = segment ? firstChild(segment->children, kInfoId) : nullptr;
   Element* scale = info ? firstChild(info->children, kTimecodeScaleId) : nullptr;
-  if (!scale) return Edit::Unchanged;
-  std::vector<std::uint8_t> value;
+  if (!scale) return false;
   if (Element* duration = firstChild(info->children, kDurationId)) {
     const std::uint64_t width = duration->dataEnd - duration->dataStart;
-    if (width != 0 && width != 4 && width != 8) return Edit::Unchanged;
-    if (!reader.read(duration->dataStart, duration->dataEnd, value)) return Edit::Missing;
+    if (width != 0 && width != 4 && width != 8) return false;
     std::uint64_t bits = 0;
-    for (std::uint8_t b : value) bits = bits << 8 | b;
+    for (std::uint8_t b : duration->value) bits = bits << 8 | b;
     // A float of no bytes is 0 and has no width to keep: it gets 8.
     double old = 0;
-    if (value.size() == 4)
+    if (width == 4)
       old = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    else if (value.size() == 8)
+    else if (width == 8)
       old = std::bit_cast<double>(bits);
-    if (old > 0) return Edit::Unchanged;
+    if (old > 0) return false;
     duration->newData.emplace();
-    if (value.size() == 4)
+    if (width == 4)
       appendBigEndian(*duration->newData, std::bit_cast<std::uint32_t>(static_cast<float>(durationMs)));
     else
       appendBigEndian(*duration->newData, std::bit_cast<std::uint64_t>(durationMs));
@@ -214,7 +247,7 @@ Edit setDuration(std::vector<Element>& top, double durationMs, TreeReader& reade
     scale = firstChild(info->children, kTimecodeScaleId);
   }
   scale->newData.emplace(std::begin(kMillisecondScale), std::end(kMillisecondScale));
-  return Edit::Done;
+  return true;
 }
 
 // Writes the tree as plan pieces, each element in its shortest form. A
@@ -296,25 +329,70 @@ std::uint64_t WebmPlan::outputSize() const {
                          [](std::uint64_t sum, const WebmPiece& p) { return sum + p.length; });
 }
 
-WebmPlan planWebmDurationPatch(std::span<const WebmWindow> windows, std::uint64_t fileSize, double durationMs) {
+struct WebmDurationPlanner::State {
+  State(std::uint64_t fileSize, double durationMs) : fileSize(fileSize), durationMs(durationMs), walker(fileSize) {}
+
+  const std::uint64_t fileSize;
+  const double durationMs;
+  // Windows that may still hold a byte the walk needs.
+  std::vector<WebmWindow> windows;
+  TreeWalker walker;
   WebmPlan plan;
-  if (!std::isfinite(durationMs) || !(durationMs > 0)) return plan;
-  const FileBytes bytes(windows, fileSize);
-  TreeReader reader(bytes, fileSize);
-  std::vector<Element> top;
-  const Edit edit = reader.readFile(top) ? setDuration(top, durationMs, reader) : Edit::Unchanged;
-  if (reader.stop == TreeReader::Stop::Missing) {
-    plan.status = WebmPlan::Status::NeedBytes;
-    plan.needOffset = reader.needOffset;
-    plan.needLength = reader.needLength;
-    return plan;
+  bool done = false;
+
+  void finish(WebmPlan answer) {
+    plan = std::move(answer);
+    done = true;
+    windows.clear();
+    walker.top.clear();
   }
-  if (edit != Edit::Done) return plan;
-  PlanWriter writer(plan);
-  writer.write(top);
-  if (!writer.ok) return WebmPlan{};
-  plan.status = WebmPlan::Status::Ready;
-  return plan;
+};
+
+WebmDurationPlanner::WebmDurationPlanner(std::uint64_t fileSize, double durationMs)
+    : state_(std::make_unique<State>(fileSize, durationMs)) {
+  if (!std::isfinite(durationMs) || !(durationMs > 0)) state_->finish({});
+}
+
+WebmDurationPlanner::~WebmDurationPlanner() = default;
+
+void WebmDurationPlanner::addWindow(WebmWindow window) {
+  if (!state_->done && !window.bytes.empty() && window.offset < state_->fileSize) state_->windows.push_back(window);
+}
+
+const WebmPlan& WebmDurationPlanner::plan() {
+  State& s = *state_;
+  if (s.done) return s.plan;
+  // The walk never goes back, so windows behind it are done with; what is
+  // left is looked up in this round only.
+  const std::uint64_t position = s.walker.position();
+  std::erase_if(s.windows, [position](const WebmWindow& w) { return w.offset + w.bytes.size() <= position; });
+  const bool walked = s.walker.walk(FileBytes(s.windows, s.fileSize));
+  if (s.walker.stop == TreeWalker::Stop::Missing) {
+    s.plan = {};
+    s.plan.status = WebmPlan::Status::NeedBytes;
+    s.plan.needOffset = s.walker.needOffset;
+    s.plan.needLength = s.walker.needLength;
+    return s.plan;
+  }
+  WebmPlan answer;
+  if (walked && setDuration(s.walker.top, s.durationMs)) {
+    PlanWriter writer(answer);
+    writer.write(s.walker.top);
+    if (writer.ok)
+      answer.status = WebmPlan::Status::Ready;
+    else
+      answer = {};
+  }
+  s.finish(std::move(answer));
+  return s.plan;
+}
+
+std::uint64_t WebmDurationPlanner::headersRead() const { return state_->walker.headersRead; }
+
+WebmPlan planWebmDurationPatch(std::span<const WebmWindow> windows, std::uint64_t fileSize, double durationMs) {
+  WebmDurationPlanner planner(fileSize, durationMs);
+  for (const WebmWindow& w : windows) planner.addWindow(w);
+  return planner.plan();
 }
 
 std::optional<std::vector<std::uint8_t>> patchWebmDuration(std::span<const std::uint8_t> file, double durationMs) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -91,7 +92,7 @@ Bytes join(std::initializer_list<Bytes> parts) {
 
 constexpr std::uint32_t kEbml = 0x1A45DFA3, kSegment = 0x18538067, kInfo = 0x1549A966, kScale = 0x2AD7B1,
                         kMuxingApp = 0x4D80, kTracks = 0x1654AE6B, kCluster = 0x1F43B675, kTimecode = 0xE7,
-                        kSimpleBlock = 0xA3;
+                        kSimpleBlock = 0xA3, kVoid = 0xEC;
 
 // A cluster of `blocks` frames of `frameBytes` each, of known or unknown size.
 Bytes cluster(bool live, int blocks, std::size_t frameBytes, std::uint8_t fill) {
@@ -110,12 +111,16 @@ Bytes recording(bool liveClusters, int clusters, std::size_t frameBytes) {
   return join({element(kEbml, fromHex("4282 84 7765626D")), liveElement(kSegment, body)});
 }
 
+const Bytes kEbmlHeader = element(kEbml, fromHex("4282 84 7765626D"));
+const Bytes kInfoElement = element(kInfo, element(kScale, {0x0F, 0x42, 0x40}));
+
 // ---- the planner, as the page drives it ---------------------------------------
 
 struct WindowedRun {
   std::optional<Bytes> output;
   int rounds = 0;
   std::uint64_t bytesRead = 0;
+  std::uint64_t headersRead = 0;
 };
 
 Bytes assemble(const WebmPlan& plan, const Bytes& file) {
@@ -132,18 +137,19 @@ Bytes assemble(const WebmPlan& plan, const Bytes& file) {
 // Reads `first` bytes, then whatever the planner asks for (at least
 // `readAhead` bytes each time), until it answers.
 WindowedRun planInWindows(const Bytes& file, double ms, std::size_t first, std::size_t readAhead) {
-  std::vector<std::pair<std::uint64_t, Bytes>> read;
+  // A deque: the planner keeps pointing at the bytes of earlier windows.
+  std::deque<Bytes> read;
   WindowedRun run;
+  WebmDurationPlanner planner(file.size(), ms);
   auto readAt = [&](std::uint64_t offset, std::uint64_t length) {
     length = std::min<std::uint64_t>(length, file.size() - offset);
-    read.emplace_back(offset, Bytes(file.begin() + offset, file.begin() + offset + length));
+    planner.addWindow({offset, read.emplace_back(file.begin() + offset, file.begin() + offset + length)});
     run.bytesRead += length;
   };
   readAt(0, first);
   for (; run.rounds < 100000; ++run.rounds) {
-    std::vector<WebmWindow> windows;
-    for (const auto& [offset, bytes] : read) windows.push_back({offset, bytes});
-    const WebmPlan plan = planWebmDurationPatch(windows, file.size(), ms);
+    const WebmPlan& plan = planner.plan();
+    run.headersRead = planner.headersRead();
     if (plan.status == WebmPlan::Status::Unchanged) return run;
     if (plan.status == WebmPlan::Status::Ready) {
       run.output = assemble(plan, file);
@@ -248,6 +254,82 @@ TEST(WebmDuration, OnlyAFiniteDurationAboveZeroIsWritten) {
   for (double ms : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
     EXPECT_FALSE(patchWebmDuration(file, ms).has_value()) << ms;
   EXPECT_TRUE(patchWebmDuration(file, 0.5).has_value());
+}
+
+// A parent whose size was made smaller in the file: its last child now runs
+// past it, and the bytes past the parent's end still read as elements. Cutting
+// the child there would move them out of it (the last frame out of its
+// Cluster), so the file stays as it is; the unchanged file patches.
+TEST(WebmDuration, AChildRunningPastItsParentInsideTheFileIsNeverCut) {
+  struct Case {
+    const char* name;
+    Bytes intact, mutated;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes body = join({kInfoElement, cluster(false, 3, 300, 1), cluster(false, 3, 300, 2)});
+    const Bytes lastFrame = element(kSimpleBlock, Bytes(300, 2));
+    const Bytes intact = join({kEbmlHeader, element(kSegment, body)});
+    body.resize(body.size() - lastFrame.size());
+    cases.push_back({"a Cluster past its Segment", intact, join({kEbmlHeader, element(kSegment, body), lastFrame})});
+  }
+  {
+    // The muxing app's name is itself element bytes: a Void.
+    const Bytes app = element(kMuxingApp, element(kVoid, {0, 0}));
+    Bytes info = join({element(kScale, {0x0F, 0x42, 0x40}), app});
+    const Bytes tail = join({element(kTracks, Bytes(40, 0xAE)), cluster(true, 2, 100, 1)});
+    const Bytes intact = join({kEbmlHeader, liveElement(kSegment, join({element(kInfo, info), tail}))});
+    info.resize(info.size() - 4);
+    const Bytes mutated =
+        join({kEbmlHeader, liveElement(kSegment, join({element(kInfo, info), element(kVoid, {0, 0}), tail}))});
+    cases.push_back({"a muxing app past its Info", intact, mutated});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.intact.size(), c.mutated.size());
+    EXPECT_TRUE(patchWebmDuration(c.intact, 5000).has_value());
+    EXPECT_EQ(hex(patchWebmDuration(c.mutated, 5000)), "unchanged");
+    for (std::size_t window : {1, 16, 4096})
+      EXPECT_EQ(hex(planInWindows(c.mutated, 5000, window, window).output), "unchanged");
+  }
+}
+
+// Runs of 2-byte elements (Void, EC 80) in the Segment: nothing a recorder
+// writes. The planner gives up at its element cap, however the file is read.
+TEST(WebmDuration, ARunOfTinyElementsEndsAtTheElementCap) {
+  Bytes body = kInfoElement;
+  body.reserve(4 << 20);
+  while (body.size() < (4u << 20)) body.insert(body.end(), {0xEC, 0x80});
+  const Bytes file = join({kEbmlHeader, liveElement(kSegment, body)});
+  for (auto [first, readAhead] : {std::pair<std::size_t, std::size_t>{1 << 20, 4096}, {4096, 4096}, {16, 16}}) {
+    SCOPED_TRACE("first read " + std::to_string(first) + ", then " + std::to_string(readAhead));
+    const WindowedRun run = planInWindows(file, 5000, first, readAhead);
+    EXPECT_FALSE(run.output.has_value());
+    // Each header once, and again only when a read stopped inside it.
+    EXPECT_LE(run.headersRead, kWebmMostElements + static_cast<std::uint64_t>(run.rounds) + 1);
+    EXPECT_LE(run.bytesRead, std::max<std::uint64_t>(first, 2 * kWebmMostElements + 64) + readAhead);
+  }
+}
+
+// Below the cap, tiny elements spread so that each of about a thousand reads
+// brings a few: every read walks only the elements it brought.
+TEST(WebmDuration, EachElementIsWalkedOnceHoweverManyReadsItTakes) {
+  constexpr int kRuns = 1000;
+  Bytes body = kInfoElement;
+  const Bytes longVoid = element(kVoid, Bytes(4100, 0));
+  for (int r = 0; r < kRuns; ++r) {
+    // A Void longer than a read, then 16 tiny ones.
+    body.insert(body.end(), longVoid.begin(), longVoid.end());
+    for (int i = 0; i < 16; ++i) body.insert(body.end(), {0xEC, 0x80});
+  }
+  const Bytes file = join({kEbmlHeader, liveElement(kSegment, body)});
+  // EBML header, Segment, Info, TimecodeScale, then the runs.
+  const std::uint64_t elements = 4 + kRuns * 17;
+  const WindowedRun run = planInWindows(file, 5000, 4096, 4096);
+  ASSERT_TRUE(run.output.has_value());
+  EXPECT_TRUE(run.output == patchWebmDuration(file, 5000));
+  EXPECT_GE(run.rounds, kRuns);
+  EXPECT_LE(run.headersRead, elements + static_cast<std::uint64_t>(run.rounds) + 1);
 }
 
 }  // namespace

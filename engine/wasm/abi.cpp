@@ -10,6 +10,8 @@
 // No call keeps a record; gestures, nib paths in progress and WebM duration
 // plans live behind handles the page frees.
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "abi_io.hpp"
 #include "quillex/brush.hpp"
@@ -202,21 +204,23 @@ QX_EXPORT(qx_intersects_path) std::int32_t qxIntersectsPath(double radius) {
 // ---- WebM duration ----------------------------------------------------------------
 
 namespace {
-struct WebmPlanner {
-  std::uint64_t fileSize = 0;
-  double durationMs = 0;
-  std::vector<std::pair<std::uint64_t, std::vector<std::uint8_t>>> windows;
-  WebmPlan plan;
-};
-
 // Offsets and sizes cross as doubles: whole numbers up to 2^53, else `fallback`.
 std::uint64_t fileOffset(double value, std::uint64_t fallback) {
   return value >= 0 && value <= 9007199254740992.0 ? static_cast<std::uint64_t>(value) : fallback;
 }
+
+struct WebmPlanner {
+  WebmPlanner(std::uint64_t fileSize, double durationMs) : fileSize(fileSize), planner(fileSize, durationMs) {}
+
+  const std::uint64_t fileSize;
+  // The windows' bytes stay put while more are added.
+  std::deque<std::vector<std::uint8_t>> windows;
+  WebmDurationPlanner planner;
+};
 }  // namespace
 
 QX_EXPORT(qx_webm_new) std::uint32_t qxWebmNew(double fileSize, double durationMs) {
-  return handleOf(new WebmPlanner{fileOffset(fileSize, 0), durationMs, {}, {}});
+  return handleOf(new WebmPlanner(fileOffset(fileSize, 0), durationMs));
 }
 QX_EXPORT(qx_webm_free) void qxWebmFree(std::uint32_t h) { delete fromHandle<WebmPlanner>(h); }
 
@@ -224,20 +228,17 @@ QX_EXPORT(qx_webm_free) void qxWebmFree(std::uint32_t h) { delete fromHandle<Web
 // the page is to copy them.
 QX_EXPORT(qx_webm_window) std::uint8_t* qxWebmWindow(std::uint32_t h, double offset, std::uint32_t length) {
   WebmPlanner& planner = *fromHandle<WebmPlanner>(h);
-  auto& window = planner.windows.emplace_back(fileOffset(offset, planner.fileSize), length);
-  return window.second.data();
+  std::vector<std::uint8_t>& bytes = planner.windows.emplace_back(length);
+  planner.planner.addWindow({fileOffset(offset, planner.fileSize), bytes});
+  return bytes.data();
 }
 
-// Plans with the windows given so far. Doubles: 0 when the file stays as it
-// is; 1 offset length: read those bytes and ask again; 2 then the address of
-// the new bytes, then source (0 new bytes, 1 the file) offset length per
-// piece. The new bytes stay until the next call with this handle.
+// Goes on planning with the windows given so far. Doubles: 0 when the file
+// stays as it is; 1 offset length: read those bytes and ask again; 2 then the
+// address of the new bytes, then source (0 new bytes, 1 the file) offset
+// length per piece. The new bytes stay until the handle is freed.
 QX_EXPORT(qx_webm_plan) std::int32_t qxWebmPlan(std::uint32_t h) {
-  WebmPlanner& planner = *fromHandle<WebmPlanner>(h);
-  std::vector<WebmWindow> windows;
-  for (const auto& [offset, bytes] : planner.windows) windows.push_back({offset, bytes});
-  planner.plan = planWebmDurationPatch(windows, planner.fileSize, planner.durationMs);
-  const WebmPlan& plan = planner.plan;
+  const WebmPlan& plan = fromHandle<WebmPlanner>(h)->planner.plan();
   auto& out = freshDoubles();
   out.push_back(static_cast<double>(plan.status));
   if (plan.status == WebmPlan::Status::NeedBytes) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
+#include <algorithm>
 
 namespace quillex::host {
 namespace {
@@ -53,6 +54,15 @@ bool isInside(const QString& path, const QString& folder) {
   return path.startsWith(joinPath(folder, {}), kPathCase);
 }
 
+// Inside folder, and through no hidden file or folder below it: where the
+// shell and the desktop keep what they run (.profile, .config/autostart).
+bool insideWithoutHidden(const QString& path, const QString& folder) {
+  if (!isInside(path, folder)) return false;
+  const QStringList below = path.mid(folder.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  return std::none_of(below.begin(), below.end(),
+                      [](const QString& name) { return name.startsWith(QLatin1Char('.')); });
+}
+
 QString outsideChosenPlaces(const QString& path) {
   return QStringLiteral("不能保存到 %1：只能保存到你选择的保存目录或保存位置，或系统的视频、下载文件夹")
       .arg(shown(path));
@@ -93,11 +103,16 @@ void WritePermissions::allowChosenFolder(const QString& folder) {
   settings.sync();
 }
 
-bool WritePermissions::insideAllowedFolder(const QString& canonicalFolder) const {
-  for (const QStringList& folders : {fixedFolders_, pickedFolders()}) {
-    for (const QString& folder : folders) {
-      if (isInside(canonicalFolder, realPath(folder))) return true;
-    }
+bool WritePermissions::insideAllowedFolder(const QString& path) const {
+  // A system folder that is the home folder itself (as user-dirs.dirs sets a
+  // folder the user turned off) would stand for the whole home.
+  const QString home = realPath(QDir::homePath());
+  for (const QString& folder : fixedFolders_) {
+    const QString real = realPath(folder);
+    if (!isInside(home, real) && insideWithoutHidden(path, real)) return true;
+  }
+  for (const QString& folder : pickedFolders()) {
+    if (insideWithoutHidden(path, realPath(folder))) return true;
   }
   return false;
 }
@@ -117,7 +132,7 @@ QString WritePermissions::writeProblem(const QString& path, QString* target) con
   }
   const QString file = joinPath(folder, named.fileName());
   if (!chosenFiles_.contains(file)) {
-    bool allowed = insideAllowedFolder(folder);
+    bool allowed = insideAllowedFolder(file);
     for (const QString& own : hostFolders_) allowed = allowed && !isInside(file, realPath(own));
     if (!allowed) return outsideChosenPlaces(cleaned);
   }

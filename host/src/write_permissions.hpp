@@ -8,6 +8,8 @@
 // - a place inside the fixed folders (the user's Videos and Downloads, the
 //   program's data folder), except the folders the host keeps for itself,
 // judged after resolving "..", symbolic links and the folder's real path.
+// Inside a folder, nothing hidden (a name starting with ".") is written, and
+// a system folder that is the home folder itself counts for nothing.
 //
 // It also remembers the files the page finished writing in this session:
 // only those may be converted (and so removed) afterwards.
@@ -53,8 +55,8 @@ class WritePermissions {
     QDateTime modified;
   };
 
-  bool insideAllowedFolder(const QString& canonicalFolder) const;  // mutex_ held
-  QStringList pickedFolders() const;                               // mutex_ held
+  bool insideAllowedFolder(const QString& path) const;  // mutex_ held
+  QStringList pickedFolders() const;                    // mutex_ held
 
   mutable QMutex mutex_;
   QString settingsFile_;

@@ -97,6 +97,25 @@ TEST_F(WritePermissionsTest, RefusesEverythingOutsideTheChosenPlaces) {
   EXPECT_FALSE(QFileInfo::exists(path("elsewhere/a.webm")));
 }
 
+TEST_F(WritePermissionsTest, WritesNothingHiddenAndNeverTakesTheHomeForASystemFolder) {
+  WritePermissions permissions = policy();
+  QDir(root.path()).mkpath("videos/.config/autostart");
+  QDir(root.path()).mkpath("picked/.local");
+  permissions.allowChosenFolder(path("picked"));
+  for (const QString& file : {path("videos/.bashrc"), path("videos/.config/autostart/lesson.desktop"),
+                              path("picked/.local/a.png"), path("picked/.profile")}) {
+    EXPECT_TRUE(problem(permissions, file).endsWith(kOutside)) << file.toStdString();
+  }
+  EXPECT_EQ(problem(permissions, path("picked/lesson.v2.png")), "");
+
+  // user-dirs.dirs names the home itself for a folder the user turned off.
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", path("videos").toLocal8Bit());
+  EXPECT_TRUE(problem(permissions, path("videos/a.webm")).endsWith(kOutside));
+  EXPECT_EQ(problem(permissions, path("downloads/a.png")), "");
+  qputenv("HOME", home);
+}
+
 TEST_F(WritePermissionsTest, RefusesLinksFoldersAndSpecialFilesAsTargets) {
   const QString target = path("elsewhere/target.txt");
   ASSERT_TRUE(touch(target));

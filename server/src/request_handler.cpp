@@ -6,6 +6,7 @@
 #include "http_answers.hpp"
 #include "rate_limiter.hpp"
 #include "relay_api.hpp"
+#include "security_headers.hpp"
 #include "static_site.hpp"
 #include "url_text.hpp"
 
@@ -35,6 +36,7 @@ struct RequestHandler::Parts {
   RateLimiter limiter;
 
   Response route(const Request& request, std::string_view peer);
+  Response answer(const Request& request, const SplitTarget& target, bool relayPath, std::string_view peer);
   Response relayRequest(const Request& request, std::string_view path, std::string_view query);
 };
 
@@ -69,6 +71,16 @@ Response RequestHandler::handle(const Request& request, std::string_view peer) {
 Response RequestHandler::Parts::route(const Request& request, std::string_view peer) {
   const SplitTarget target = splitTarget(request.target());
   const bool relayPath = target.path.starts_with("/api/");
+  Response response = answer(request, target, relayPath, peer);
+  if (relayPath)
+    addRelayHeaders(response);
+  else
+    addPageHeaders(response);
+  return response;
+}
+
+Response RequestHandler::Parts::answer(const Request& request, const SplitTarget& target, bool relayPath,
+                                       std::string_view peer) {
   if (!limiter.allow(peer)) {
     Response answer = errorAnswer(http::status::too_many_requests, "too many requests");
     answer.set(http::field::retry_after, "1");

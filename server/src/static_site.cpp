@@ -68,7 +68,6 @@ Response StaticSite::handle(const Request& request, std::string_view encodedPath
   Response response(http::status::ok, 11);
   response.set(http::field::cache_control, hashed ? "public, max-age=31536000, immutable" : "no-cache");
   response.set(http::field::etag, tag);
-  response.set("X-Content-Type-Options", "nosniff");
   if (matchesTag(request[http::field::if_none_match], tag)) {
     response.result(http::status::not_modified);
     return response;

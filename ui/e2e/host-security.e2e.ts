@@ -13,6 +13,7 @@ import {
   ASSET_ORIGIN,
   HOST_BINARY,
   callHostFromTest,
+  clickElement,
   hostTestsRun,
   runWithHost,
   startDisplay,
@@ -105,7 +106,11 @@ describe.skipIf(!available)('the desktop host and what a frame of the page could
   const profileDir = join(home, 'profile');
   for (const folder of [downloads, elsewhere, profileDir, join(home, 'config')]) mkdirSync(folder);
   writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
-  const env = { XDG_CONFIG_HOME: join(home, 'config') };
+  // The system's opener, which records what it was asked to open.
+  const opened = join(home, 'opened.txt');
+  mkdirSync(join(home, 'bin'));
+  writeFileSync(join(home, 'bin', 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`, { mode: 0o755 });
+  const env = { XDG_CONFIG_HOME: join(home, 'config'), PATH: `${join(home, 'bin')}:${process.env.PATH ?? ''}` };
 
   let display: VirtualDisplay;
   const hosts: HostSession[] = [];
@@ -165,6 +170,24 @@ describe.skipIf(!available)('the desktop host and what a frame of the page could
       return true;
     })()`);
     expect(await callHostFromTest<{ path: string }>(page, 'downloads_folder')).toEqual({ path: downloads });
+  });
+
+  it('still hands a link meant for a new window to the system browser', async () => {
+    const { page } = await open();
+    // The injected link script took the host before the page's bridge module took the offer away.
+    await page.evaluate(`(() => {
+      const link = document.createElement('a');
+      link.id = 'webLink';
+      link.href = 'https://example.com/lesson-notes';
+      link.target = '_blank';
+      link.textContent = '课堂笔记';
+      Object.assign(link.style, { position: 'fixed', left: '400px', top: '300px', zIndex: 100000, fontSize: '40px' });
+      document.body.append(link);
+      return true;
+    })()`);
+    await clickElement(page, 'webLink');
+    await expect.poll(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : '')).toBe('https://example.com/lesson-notes\n');
+    expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html`);
   });
 
   it('writes only where the user chose, after resolving ".." and links', async () => {

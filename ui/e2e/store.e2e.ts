@@ -4,6 +4,8 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { readApp as app, readStrokes as strokes, useBoardSession, type Board } from './board-session';
+import { makePng, pngFile } from './fixtures/make-image';
+import { importThroughButton, readImports } from './import-session';
 import { wave } from './input';
 
 const session = useBoardSession();
@@ -249,5 +251,138 @@ describe('documents dialog', () => {
     expect(await app(page, 'app.page.strokes.length')).toBe(1);
     await board.input.stroke(wave(box.x + 300, box.y + 450, 200, 12), { pointerType: 'mouse' });
     expect(await app(page, 'app.page.strokes.length')).toBe(2);
+  });
+});
+
+/** Runs `body` over the board database inside the page and answers what it resolves. */
+function inDatabase<T, A>(page: Page, body: (db: IDBDatabase, arg: A) => Promise<T>, arg: A): Promise<T> {
+  return page.evaluate(
+    ([code, arg]) =>
+      new Promise<T>((resolve, reject) => {
+        const opening = indexedDB.open('quillex-assets-v1');
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => (new Function(`return ${code}`)() as typeof body)(opening.result, arg as A).then(resolve, reject);
+      }),
+    [body.toString(), arg] as const,
+  );
+}
+
+const assetKeys = (page: Page) =>
+  inDatabase(page, (db) => new Promise<string[]>((resolve) => {
+    const keys = db.transaction('assets').objectStore('assets').getAllKeys();
+    keys.onsuccess = () => resolve((keys.result as string[]).sort());
+  }), null);
+
+/** Stores a small picture under each key, as an import run killed before its placement leaves it. */
+const putAssets = (page: Page, keys: string[]) =>
+  inDatabase(page, (db, keys) => new Promise<void>((resolve, reject) => {
+    const transaction = db.transaction('assets', 'readwrite');
+    for (const key of keys) transaction.objectStore('assets').put(new Blob(['not placed'], { type: 'image/png' }), key);
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error);
+  }), keys);
+
+const putBoardRecord = (page: Page, key: string, value: unknown) =>
+  inDatabase(page, (db, [key, value]) => new Promise<void>((resolve, reject) => {
+    const transaction = db.transaction('boards', 'readwrite');
+    transaction.objectStore('boards').put(value, key);
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error);
+  }), [key, value] as const);
+
+const readBoardRecord = (page: Page, key: string) =>
+  inDatabase(page, (db, key) => new Promise<unknown>((resolve) => {
+    const read = db.transaction('boards').objectStore('boards').get(key);
+    read.onsuccess = () => resolve(read.result);
+  }), key);
+
+/** The colour on screen at the middle of the first import item of the page shown. */
+async function colourAtFirstImport(page: Page): Promise<number[]> {
+  await page.waitForFunction(() => document.querySelectorAll('#documentLayer .document-layer-item').length > 0);
+  await page.waitForTimeout(100);
+  const spot = await page.evaluate(() => {
+    const item = window.quillexApp!.page.imports[0];
+    const paper = document.getElementById('paper')!.getBoundingClientRect();
+    const scale = paper.width / window.quillexApp!.logicalWidth;
+    return { x: paper.left + (item.x + item.width / 2) * scale, y: paper.top + (item.y + item.height / 2) * scale };
+  });
+  const { PNG } = await import('pngjs');
+  const image = PNG.sync.read(await page.screenshot());
+  const i = (Math.round(spot.y) * image.width + Math.round(spot.x)) * 4;
+  return [image.data[i], image.data[i + 1], image.data[i + 2]];
+}
+
+const near = (colour: number[], expected: number[]) => colour.every((v, i) => Math.abs(v - expected[i]) <= 12);
+
+describe('pictures no board names', () => {
+  test('are removed at the next start; those of every document, and of a record that cannot be read, stay and are drawn', async () => {
+    const RED: [number, number, number] = [220, 30, 30];
+    const BLUE: [number, number, number] = [20, 60, 220];
+    const board = await session.openBoard();
+    const { page } = board;
+    await importThroughButton(page, [pngFile('red.png', makePng(400, 300, RED))]);
+    const [red] = await readImports(page);
+    const firstId = await app<string>(page, 'app.state.documentId');
+    // A second document with its own picture: the first one is then stored only under its own key.
+    await page.click('#documentsBtn');
+    await page.click('#newDocumentBtn');
+    await toastShows(page, '已新建空白文稿，原文稿仍保存在本机');
+    await importThroughButton(page, [pngFile('blue.png', makePng(400, 300, BLUE))]);
+    const [blue] = await readImports(page);
+    await page.evaluate(() => window.quillexApp!.saveNow());
+
+    // What killed runs left, and a record no version can read that names a picture somewhere.
+    const orphans = ['orphan-1', 'orphan-2', 'orphan-3'];
+    await putAssets(page, [...orphans, 'named-by-damage']);
+    await putBoardRecord(page, 'document:damaged', { state: { documentId: 'damaged', pages: 'not a list', legacy: [{ picture: 'named-by-damage' }] }, savedAt: 1 });
+    const kept = [red.assetId, blue.assetId, 'named-by-damage'].sort();
+    expect(await assetKeys(page)).toEqual([...kept, ...orphans].sort());
+
+    await reload(page);
+    await expect.poll(() => assetKeys(page), { timeout: 10_000 }).toEqual(kept);
+    // The pictures are drawn from the store, after another start too, in either document.
+    await reload(page);
+    expect(near(await colourAtFirstImport(page), BLUE)).toBe(true);
+    await page.click('#documentsBtn');
+    await page.locator('#documentsList .document-row:not(.active) .document-open').click();
+    await toastShows(page, '已切换文稿');
+    expect(await app(page, 'app.state.documentId')).toBe(firstId);
+    expect(near(await colourAtFirstImport(page), RED)).toBe(true);
+    expect(await assetKeys(page)).toEqual(kept);
+  });
+});
+
+describe('safe start', () => {
+  test('after failed starts the page opens a blank new document and leaves every stored board as it was', async () => {
+    const board = await session.openBoard();
+    const { page } = board;
+    await page.fill('#boardName', '第一课');
+    await drawStroke(board);
+    await page.waitForFunction(() => window.quillexApp!.page.strokes.length === 1);
+    await page.evaluate(() => window.quillexApp!.saveNow());
+    const first = await app<string>(page, 'app.state.documentId');
+    const record = await readBoardRecord(page, `document:${first}`);
+    // A copy the last run left in local storage (written while it was closing).
+    await page.evaluate(() => localStorage.setItem('quillex-whiteboard-v3', JSON.stringify(window.quillexApp!.state)));
+    const copy = await page.evaluate(() => localStorage.getItem('quillex-whiteboard-v3'));
+
+    await page.goto(`${session.url()}?safe-start=1`);
+    await page.waitForSelector('html[data-board="ready"]');
+    expect(await page.locator('#toast').textContent()).toBe('上次启动未能完成，已打开空白白板；原有白板已保留');
+    expect(await app(page, 'app.page.strokes.length')).toBe(0);
+    expect(await app(page, 'app.state.documentId')).not.toBe(first);
+    await waitSaved(page);
+    expect(await readBoardRecord(page, `document:${first}`)).toEqual(record);
+    expect(await page.evaluate(() => localStorage.getItem('quillex-whiteboard-v3'))).toBe(copy);
+    // Reloading now is an ordinary start: no second blank document.
+    expect(page.url()).not.toContain('safe-start');
+
+    // The stored board is listed and opens with its stroke.
+    await page.click('#documentsBtn');
+    await page.waitForFunction(() => document.querySelectorAll('#documentsList .document-row').length === 2);
+    const firstRow = page.locator('#documentsList .document-row', { hasText: '第一课' });
+    await firstRow.locator('.document-open').click();
+    await toastShows(page, '已切换文稿');
+    expect(await app(page, '[app.state.documentId, app.page.strokes.length]')).toEqual([first, 1]);
   });
 });

@@ -1,7 +1,10 @@
-// A damaged local copy in a real browser: the board opens with what can be
-// read, within sane limits, and its first save reaches the database.
+// Damaged stored data in a real browser: the board opens with what can be
+// read, within sane limits, its saves reach the database, and nothing that
+// merely failed to read is ever deleted.
+import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { readApp as app, useBoardSession } from './board-session';
+import { wave } from './input';
 
 const session = useBoardSession();
 
@@ -145,5 +148,104 @@ describe('a damaged local copy', () => {
         count.onsuccess = () => resolve(count.result);
       };
     }))).toBe(1);
+  });
+});
+
+/** The stroke store's entries of a document, by stroke key, as stored. */
+const storedStrokes = (page: Page, documentId: string) =>
+  page.evaluate(
+    (documentId) =>
+      new Promise<Record<string, unknown>>((resolve, reject) => {
+        const opening = indexedDB.open('quillex-assets-v1');
+        opening.onerror = () => reject(opening.error);
+        opening.onsuccess = () => {
+          const store = opening.result.transaction('strokes').objectStore('strokes');
+          const range = IDBKeyRange.bound([documentId], [documentId, []]);
+          const keys = store.getAllKeys(range);
+          const values = store.getAll(range);
+          values.onsuccess = () => resolve(Object.fromEntries(keys.result.map((key, i) => [(key as string[])[1], values.result[i]])));
+          values.onerror = () => reject(values.error);
+        };
+      }),
+    documentId,
+  );
+
+describe('damaged stroke entries', () => {
+  test('one entry claiming 10^9 samples and one without columns: every other stroke loads, and no save deletes either', async () => {
+    const board = await session.openBoard();
+    const { page, input, box } = board;
+    await input.stroke(wave(box.x + 300, box.y + 200, 250, 16), { pointerType: 'mouse' });
+    // Seventy strokes, more than one part of a read, so the damaged entries share a part with good ones.
+    await page.evaluate(() => {
+      const app = window.quillexApp!;
+      const [first] = app.page.strokes;
+      const copies = Array.from({ length: 69 }, (_, i) => ({ ...first, id: `copy-${i}` }));
+      app.model.edit((edit) => edit.addStrokes(copies));
+      return app.saveNow();
+    });
+    const documentId = await app<string>(page, 'app.state.documentId');
+    const stored = await storedStrokes(page, documentId);
+    const keys = Object.keys(stored).sort();
+    expect(keys).toHaveLength(70);
+    const [hugeKey, brokenKey] = [keys[5], keys[10]];
+    const damagedIds = [hugeKey, brokenKey].map((key) => (stored[key] as { fields: { id: string } }).fields.id);
+    const goodIds = (await app<string[]>(page, 'app.page.strokes.map((s) => s.id)')).filter((id) => !damagedIds.includes(id));
+    expect(goodIds).toHaveLength(68);
+
+    await page.evaluate(
+      ([documentId, hugeKey, brokenKey]) =>
+        new Promise<void>((resolve, reject) => {
+          const opening = indexedDB.open('quillex-assets-v1');
+          opening.onsuccess = () => {
+            const transaction = opening.result.transaction('strokes', 'readwrite');
+            const strokes = transaction.objectStore('strokes');
+            const huge = strokes.get([documentId, hugeKey]);
+            huge.onsuccess = () => {
+              huge.result.lists.points.length = 1e9;
+              strokes.put(huge.result, [documentId, hugeKey]);
+            };
+            const broken = strokes.get([documentId, brokenKey]);
+            broken.onsuccess = () => {
+              delete broken.result.lists.rawPoints.columns;
+              strokes.put(broken.result, [documentId, brokenKey]);
+            };
+            transaction.oncomplete = () => resolve();
+            transaction.onerror = () => reject(transaction.error);
+          };
+        }),
+      [documentId, hugeKey, brokenKey],
+    );
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    const reload = async () => {
+      await page.reload();
+      await page.waitForSelector('html[data-board="ready"]');
+    };
+
+    await reload();
+    expect(await app(page, 'app.page.strokes.map((s) => s.id)')).toEqual(goodIds);
+    expect(await page.locator('#toast').textContent()).toBe('部分内容无法读取，已保留可读取的部分');
+    await page.waitForFunction((count) => document.querySelectorAll('#committedStrokeLayer path').length === count, 68);
+
+    // A new stroke and a save: the good strokes are all stored, and so are the damaged entries, unchanged.
+    const fresh = (await page.locator('#liveCanvas').boundingBox())!;
+    await input.stroke(wave(fresh.x + 300, fresh.y + 500, 250, 16), { pointerType: 'mouse' });
+    await page.evaluate(() => window.quillexApp!.saveNow());
+    const ids = await app<string[]>(page, 'app.page.strokes.map((s) => s.id)');
+    expect(ids.slice(0, 68)).toEqual(goodIds);
+    expect(ids).toHaveLength(69);
+    const afterSave = await storedStrokes(page, documentId);
+    expect(Object.keys(afterSave)).toHaveLength(71);
+    expect((afterSave[hugeKey] as { lists: { points: { length: number } } }).lists.points.length).toBe(1e9);
+    expect(afterSave[brokenKey]).toHaveProperty('lists.rawPoints');
+    expect(afterSave[brokenKey]).not.toHaveProperty('lists.rawPoints.columns');
+
+    // The next start reads every good stroke again, still says part could not be read, and keeps it.
+    await reload();
+    expect(await app(page, 'app.page.strokes.map((s) => s.id)')).toEqual(ids);
+    expect(await page.locator('#toast').textContent()).toBe('部分内容无法读取，已保留可读取的部分');
+    await page.evaluate(() => window.quillexApp!.saveNow());
+    expect(Object.keys(await storedStrokes(page, documentId)).sort()).toEqual(Object.keys(afterSave).sort());
+    expect(errors).toEqual([]);
   });
 });

@@ -8,6 +8,7 @@ import type { BoardState, ImportItem, ShapeRecord, StrokeRecord } from '../src/m
 import { createBlankPage, createBlankState, uid } from '../src/model/records';
 import {
   ASSET_DB,
+  ASSET_STORE,
   BOARD_STORE,
   CURRENT_KEY,
   STROKE_STORE,
@@ -465,6 +466,59 @@ describe('strokes stored one by one', () => {
     expect(problems).toHaveLength(1);
   });
 
+  it('never deletes a stroke entry that could not be read, through any later save, and says so at every read', async () => {
+    const factory = new IDBFactory();
+    const board = boardOf(70);
+    await new BoardStore({ indexedDB: factory, storage: memoryStorage() }).save(board);
+    const entries = await strokeEntries(factory);
+    const keys = [...entries.keys()];
+    // One entry claims a billion samples, one lost its columns, one is no stroke at all: all in the first part read.
+    type Packed = { lists: { points: Record<string, unknown> } };
+    const damage: [string, (entry: Packed) => unknown][] = [
+      [keys[3], (entry) => ((entry.lists.points.length = 1e9), entry)],
+      [keys[20], (entry) => (delete entry.lists.points.columns, entry)],
+      [keys[40], () => 'not a stroke'],
+    ];
+    const db = await openAssetDb(factory);
+    await new Promise<void>((resolve) => {
+      const transaction = db.transaction(STROKE_STORE, 'readwrite');
+      for (const [key, change] of damage) {
+        transaction.objectStore(STROKE_STORE).put(change(structuredClone(entries.get(key)) as Packed), key.split('/'));
+      }
+      transaction.oncomplete = () => resolve();
+    });
+    const damaged = new Set(damage.map(([key]) => key));
+    // Stroke keys in page order, as the record names them.
+    const named = (await rawRecord(factory, CURRENT_KEY))!.strokeKeys![0]!.map((key) => `${board.documentId}/${key}`);
+    const good = board.pages[0].strokes.filter((_, i) => !damaged.has(named[i]));
+
+    const problems: boolean[] = [];
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    store.onProblems = (_found, kept) => problems.push(kept);
+    const read = (await store.hydrate(createBlankState()))!;
+    expect(read.pages[0].strokes).toEqual(good);
+    // A save after a stroke is erased and one is added: only the erased one goes.
+    read.pages[0].strokes.splice(0, 1);
+    read.pages[0].strokes.push(stroke());
+    expect(await store.save(read)).toBe('database');
+    let left = await strokeEntries(factory);
+    expect(left.size).toBe(70);
+    for (const key of damaged) expect(left.has(key)).toBe(true);
+    expect(left.get(keys[40])).toBe('not a stroke');
+
+    // The next run reads the same board, is told again, and its saves keep them too.
+    const again = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    again.onProblems = (_found, kept) => problems.push(kept);
+    const next = (await again.hydrate(createBlankState()))!;
+    expect(next.pages[0].strokes).toEqual(read.pages[0].strokes);
+    next.pages[0].strokes.push(stroke());
+    expect(await again.save(next)).toBe('database');
+    left = await strokeEntries(factory);
+    expect(left.size).toBe(71);
+    for (const key of damaged) expect(left.has(key)).toBe(true);
+    expect(problems).toEqual([true, true]);
+  });
+
   it('deletes the strokes of a deleted document, and only its own', async () => {
     const factory = new IDBFactory();
     const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
@@ -726,6 +780,52 @@ describe('documents', () => {
     expect(await (await store.getAsset('asset-1'))?.text()).toBe('page pixels');
     expect(await (await store.getAsset(generated))?.text()).toBe('photo');
     expect(await store.getAsset('missing')).toBeUndefined();
+  });
+});
+
+describe('assets no board names', () => {
+  const assetKeys = async (factory: IDBFactory) => {
+    const db = await openAssetDb(factory);
+    return new Promise<string[]>((resolve) => {
+      const keys = db.transaction(ASSET_STORE).objectStore(ASSET_STORE).getAllKeys();
+      keys.onsuccess = () => resolve((keys.result as string[]).sort());
+    });
+  };
+
+  it('are removed; those of any stored board, of the page, of this run and of a copy read at start stay', async () => {
+    const factory = new IDBFactory();
+    const storage = memoryStorage();
+    const store = new BoardStore({ indexedDB: factory, storage });
+    const put = (key: string) => store.saveAsset(new Blob([key]), key);
+    for (const key of ['orphan-1', 'orphan-2', 'in-document', 'in-current', 'in-damaged', 'in-memory', 'in-copy']) await put(key);
+    const saved = richBoard();
+    saved.pages[0].imports[0].assetId = 'in-document';
+    await store.save(saved);
+    const shown = createBlankState();
+    shown.pages[0].imports = [{ ...importItem(5), assetId: 'in-current' }];
+    await store.save(shown);
+    await putRaw(factory, [[documentKey('damaged'), { state: { pages: 'not a list', future: { cover: 'in-damaged' } }, savedAt: 1 }]]);
+    const copy = createBlankState();
+    copy.pages[0].imports = [{ ...importItem(5), assetId: 'in-copy' }];
+    storage.setItem(STORAGE_KEY, JSON.stringify(copy));
+
+    // The next run: its copy read at start, a board in memory that names one more, an asset it stores itself.
+    const next = new BoardStore({ indexedDB: factory, storage });
+    next.load();
+    const stored = next.saveAsset(new Blob(['placed soon']));
+    expect(await next.removeUnreferencedAssets(['in-memory', 'unrelated text'])).toBe(2);
+    expect(await assetKeys(factory)).toEqual(['in-copy', 'in-current', 'in-damaged', 'in-document', 'in-memory', await stored].sort());
+  });
+
+  it('lets nothing stored or saved after the request be removed by it', async () => {
+    const factory = new IDBFactory();
+    const first = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    await first.saveAsset(new Blob(['left behind']), 'orphan');
+    const store = new BoardStore({ indexedDB: factory, storage: memoryStorage() });
+    const removing = store.removeUnreferencedAssets([]);
+    const placed = store.saveAsset(new Blob(['pixels']));
+    expect(await removing).toBe(1);
+    expect(await assetKeys(factory)).toEqual([await placed]);
   });
 });
 

@@ -39,6 +39,7 @@ import { History, NOTHING_TO_REDO, NOTHING_TO_UNDO } from '../store/history';
 import { UndoRecorder } from '../store/undo-recorder';
 import { BoardStore } from '../store/board-store';
 import { Autosave } from '../store/autosave';
+import { holdPageLock, removeOrphanAssets } from '../store/orphan-assets';
 import { DocumentSession } from '../store/document-session';
 import { Rail, brushLabel } from '../shell/rail';
 import { EraserMenu } from '../shell/eraser-menu';
@@ -97,16 +98,32 @@ const SELECT_HINT = '点选图形或导入内容后可拖动；拖控制点调�
 const LOADING_TEXT = '正在读取本机文稿…';
 const PARTLY_UNREADABLE = '部分内容无法读取，已保留可读取的部分';
 const UNREADABLE = '本机文稿无法读取，原记录已保留';
+const SAFE_START = '上次启动未能完成，已打开空白白板；原有白板已保留';
 const PEN_ONLY_ON = '已开启仅用手写笔书写：手指可滚动和缩放画布';
 const PEN_ONLY_OFF = '已关闭仅用手写笔书写：手指也可以书写';
 const UNDO_WHILE_IMPORTING = '正在导入文件，完成后可以撤销';
+
+/** A reload after a safe start is an ordinary start (of the blank board, now the one saved last). */
+function forgetSafeStart(view: Window | null, query: URLSearchParams): void {
+  if (!view) return;
+  query.delete('safe-start');
+  const search = query.toString();
+  view.history.replaceState(view.history.state, '', `${view.location.pathname}${search ? `?${search}` : ''}${view.location.hash}`);
+}
 
 export class QuillexApp {
   readonly els: Elements;
   readonly overlayMode: boolean;
   readonly liveContext: CanvasRenderingContext2D;
-  // In the desktop host the fallback copy also goes to a file synced to disk at once.
-  readonly store = new BoardStore({ durableCopy: isHostRuntime() ? hostBoardCopy : null });
+  readonly store: BoardStore;
+  /**
+   * The host asks for this after the page ended twice while starting: the
+   * stored boards and their copies are neither read nor written, and a
+   * blank board opens as a new document.
+   */
+  readonly safeStart: boolean;
+  /** Held while this page lives, so that another board page can tell it is open. */
+  private pageLock: Promise<void> = Promise.resolve();
   readonly history = new History();
   readonly model: BoardModel;
   readonly settings: ToolSettings;
@@ -161,6 +178,12 @@ export class QuillexApp {
   constructor(root: Document = document) {
     const query = new URLSearchParams(root.defaultView?.location.search ?? '');
     this.overlayMode = query.get('mode') === 'overlay';
+    this.safeStart = !this.overlayMode && query.get('safe-start') === '1';
+    if (this.safeStart) forgetSafeStart(root.defaultView, query);
+    // In the desktop host the fallback copy also goes to a file synced to disk at once.
+    this.store = new BoardStore(
+      this.safeStart ? { storage: null, durableCopy: null } : { durableCopy: isHostRuntime() ? hostBoardCopy : null },
+    );
     this.els = lookUpElements(root);
     const context = this.els.liveCanvas.getContext('2d', { alpha: true, desynchronized: true });
     if (!context) throw new Error('The writing surface needs a 2D canvas');
@@ -496,7 +519,8 @@ export class QuillexApp {
     loading.textContent = LOADING_TEXT;
     hint.replaceChildren(loading);
     document.documentElement.dataset.board = 'loading';
-    void this.session.startUp();
+    this.pageLock = holdPageLock();
+    void (this.safeStart ? this.session.startBlank() : this.session.startUp());
   }
 
   private boardReady(): void {
@@ -504,6 +528,10 @@ export class QuillexApp {
     this.invitation = null;
     document.documentElement.dataset.board = 'ready';
     if (!this.overlayMode) this.overlay.boardLoaded();
+    if (this.safeStart) this.showToast(SAFE_START);
+    else if (!this.overlayMode) void removeOrphanAssets(this.store, this.model.state, this.pageLock);
+    // The host counts start-ups that never got here; an older host lacks the call.
+    if (isHostRuntime()) callHost('page_started').catch(() => undefined);
   }
 
   // ---- following the board ------------------------------------------------------

@@ -1,10 +1,20 @@
 // Autosave: every change of the board schedules a save 380 ms later, so a
-// burst of changes is one write; hiding or leaving the page saves at once,
+// burst of changes is one write (yet no change waits more than two seconds,
+// however long the burst); hiding or leaving the page saves at once,
 // and a save that may not finish in time is also kept in local storage.
 import type { BoardModel } from '../model/board-model';
 import type { BoardStore, SaveResult } from './board-store';
 
 const SAVE_DELAY_MS = 380;
+/**
+ * The longest a change waits for its save while further changes keep
+ * restarting the delay above. An import run places a page every second or
+ * so and steady writing commits strokes closer together than the delay, so
+ * without a limit nothing was saved until they paused, and a crash lost all
+ * of it. Two seconds (about five delays) still makes one write of a burst of
+ * strokes, and a save posts only what changed.
+ */
+export const MAX_SAVE_WAIT_MS = 2000;
 
 /** Where autosave reports to the user. */
 export interface SaveFeedback {
@@ -15,6 +25,8 @@ export interface SaveFeedback {
 
 export class Autosave {
   private timer: ReturnType<typeof setTimeout> | 0 = 0;
+  /** Started by the first change since the last save and never restarted: the latest the save may come. */
+  private deadline: ReturnType<typeof setTimeout> | 0 = 0;
   private inFlight = 0;
   /** Saves wait for this: until the stored board is in memory, the board shown is only a placeholder. */
   private gate: Promise<unknown> = Promise.resolve();
@@ -60,6 +72,7 @@ export class Autosave {
     this.feedback.showSaveState('正在保存…');
     if (this.timer) clearTimeout(this.timer);
     this.timer = setTimeout(() => void this.saveNow(), SAVE_DELAY_MS);
+    if (!this.deadline) this.deadline = setTimeout(() => void this.saveNow(), MAX_SAVE_WAIT_MS);
   }
 
   /** Holds every save (also ones already waiting) until `until` settles. */
@@ -71,7 +84,9 @@ export class Autosave {
   /** Saves the board in memory now; the board is read only once nothing holds saves back. */
   async saveNow(): Promise<SaveResult> {
     if (this.timer) clearTimeout(this.timer);
+    if (this.deadline) clearTimeout(this.deadline);
     this.timer = 0;
+    this.deadline = 0;
     this.inFlight++;
     try {
       // A gate added while this save waits holds it too.

@@ -9,7 +9,8 @@
 import type { BoardState } from '../model/records';
 import { uid } from '../model/records';
 import type { DocumentSummary } from './board-store-protocol';
-import { packStroke } from './stroke-codec';
+import { referencedKeys } from './asset-references';
+import { packStroke, readsAsStroke } from './stroke-codec';
 
 export const ASSET_DB = 'quillex-assets-v1';
 /**
@@ -204,10 +205,23 @@ function runTransactionOver<T>(
 const strokesOf = (documentId: string): IDBKeyRange => IDBKeyRange.bound([documentId], [documentId, []]);
 
 /**
+ * Deletes a stroke entry no page refers to any more, unless it could not be
+ * read: then no page could have shown it, so its absence says nothing about
+ * the user removing it, and it is kept for a version that can read it.
+ */
+function dropUnlessUnread(strokes: IDBObjectStore, key: IDBValidKey): void {
+  const read = strokes.get(key);
+  read.onsuccess = () => {
+    if (readsAsStroke(read.result)) strokes.delete(key);
+  };
+}
+
+/**
  * Writes a board as the document saved last: one transaction reads which of
  * the document's strokes are stored, puts the ones missing, drops the ones no
- * page refers to any more, and puts the same small record under "current"
- * and under the document's own key, so either all of it changes or none does.
+ * page refers to any more (but not those that could not be read), and puts
+ * the same small record under "current" and under the document's own key, so
+ * either all of it changes or none does.
  * Checking the stored keys in the same transaction keeps a board whole even
  * when another tab wrote the same document meanwhile.
  */
@@ -221,7 +235,7 @@ export async function writeBoard(db: IDBDatabase, write: BoardWrite): Promise<vo
   const written = runTransactionOver(db, [BOARD_STORE, SUMMARY_STORE, STROKE_STORE], 'readwrite', (transaction) => {
     const strokes = transaction.objectStore(STROKE_STORE);
     const writeStrokes = (stored: Set<string>) => {
-      for (const strokeKey of stored) if (!referenced.has(strokeKey)) strokes.delete([documentId, strokeKey]);
+      for (const strokeKey of stored) if (!referenced.has(strokeKey)) dropUnlessUnread(strokes, [documentId, strokeKey]);
       for (const strokeKey of referenced) {
         if (stored.has(strokeKey)) continue;
         if (!write.strokes.has(strokeKey)) throw new MissingStrokeError(`Stroke ${strokeKey} is not held by the store`);
@@ -463,5 +477,36 @@ export function getAsset(db: IDBDatabase, key: string): Promise<Blob | undefined
   return runTransaction(db, ASSET_STORE, 'readonly', (store) => {
     const request = store.get(key);
     return () => (request.result as Blob | undefined) ?? undefined;
+  });
+}
+
+/**
+ * Removes the assets no stored board refers to (any document, "current",
+ * every page, readable or not) and no value of `keep` names: pictures a run
+ * stored before it was killed, before any board named them. When a stored
+ * board cannot be read at all, nothing is removed: it may need any of them.
+ * One transaction over boards and assets, so no save can come between the
+ * reading and the removing. Answers how many were removed.
+ */
+export function removeUnreferencedAssets(db: IDBDatabase, keep: readonly unknown[]): Promise<number> {
+  return runTransactionOver(db, [BOARD_STORE, ASSET_STORE], 'readwrite', (transaction) => {
+    const assets = transaction.objectStore(ASSET_STORE);
+    const boardKeys = transaction.objectStore(BOARD_STORE).getAllKeys();
+    const boards = transaction.objectStore(BOARD_STORE).getAll();
+    const assetKeys = assets.getAllKeys();
+    let removed = 0;
+    assetKeys.onsuccess = () => {
+      const records = boards.result as unknown[];
+      // A record too deeply nested to be copied reads back as nothing.
+      if (records.length !== boardKeys.result.length || !records.every(isObject)) return;
+      const stored = new Set(assetKeys.result.filter((key): key is string => typeof key === 'string'));
+      const needed = referencedKeys([...records, ...keep], stored);
+      for (const key of stored) {
+        if (needed.has(key)) continue;
+        assets.delete(key);
+        removed++;
+      }
+    };
+    return () => removed;
   });
 }

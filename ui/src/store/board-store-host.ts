@@ -14,6 +14,7 @@ import {
   MissingStrokeError,
   openAssetDb,
   readBoardState,
+  removeUnreferencedAssets,
   saveAsset,
   writeBoard,
   type StoredBoard,
@@ -181,6 +182,8 @@ export class BoardStoreHost {
         return saveAsset(await this.db(), request.blob, request.key);
       case 'get-asset':
         return getAsset(await this.db(), request.key);
+      case 'remove-unreferenced-assets':
+        return removeUnreferencedAssets(await this.db(), request.keep);
       default:
         throw new Error(`Unknown board store request: ${String((request as { type?: unknown })?.type)}`);
     }

@@ -68,7 +68,9 @@ export type StoreRequest =
   | { id: number; type: 'list' }
   | { id: number; type: 'delete'; documentId: string }
   | { id: number; type: 'save-asset'; blob: Blob; key?: string }
-  | { id: number; type: 'get-asset'; key: string };
+  | { id: number; type: 'get-asset'; key: string }
+  /** Removes the assets no stored board names; `keep` holds what the page may still need besides. */
+  | { id: number; type: 'remove-unreferenced-assets'; keep: unknown[] };
 
 /** What each request type answers. */
 export interface StoreValues {
@@ -80,6 +82,8 @@ export interface StoreValues {
   delete: null;
   'save-asset': string;
   'get-asset': Blob | undefined;
+  /** How many were removed. */
+  'remove-unreferenced-assets': number;
 }
 
 export type StoreAnswer =

@@ -9,7 +9,7 @@
 // what the database lacks.
 
 import type { BoardState } from '../model/records';
-import { createBlankState } from '../model/records';
+import { createBlankState, uid } from '../model/records';
 import { normalizeSavedState, readFallbackState } from '../model/normalize';
 import { LocalChannel, WorkerChannel } from './board-store-channels';
 import type {
@@ -24,6 +24,7 @@ import type {
 import { StrokeLedger } from './stroke-ledger';
 import { unpackStroke } from './stroke-codec';
 import { UNREADABLE_BOARD } from './board-db';
+import { textsOfBoard } from './asset-references';
 
 export type { DocumentSummary } from './board-store-protocol';
 
@@ -111,19 +112,40 @@ interface Part {
   keys?: string[];
 }
 
+/**
+ * One stored stroke as a record, or null when it cannot be read: each stroke
+ * on its own, so one damaged entry never takes the strokes beside it along.
+ */
+function readStroke(stored: unknown): unknown {
+  try {
+    return unpackStroke(stored);
+  } catch (error) {
+    console.warn('A stored stroke could not be read', error);
+    return null;
+  }
+}
+
+/** A read's board with its strokes back in place, and how many stored strokes no page could take. */
+type JoinedRead = ReadResult & { unreadStrokes: number };
+
 /** Puts the strokes that came ahead of a read back into the board's pages. */
-function joinParts(result: ReadResult, parts: Part[]): ReadResult {
+function joinParts(result: ReadResult, parts: Part[]): JoinedRead {
   const state = result.state as { pages: unknown[] };
   let pages: unknown[];
+  let unreadStrokes = 0;
   if (result.strokesSentAhead === 'by-key') {
     const byKey = new Map<string, unknown>();
     for (const part of parts) part.keys?.forEach((key, i) => byKey.set(key, part.strokes[i]));
+    const named = new Set<unknown>();
     pages = state.pages.map((page, index) => {
       const keys = result.strokeKeys[index];
       if (!Array.isArray(keys) || typeof page !== 'object' || page === null) return page;
+      keys.forEach((key) => named.add(key));
       // A stroke the record names but the store lacks reads as a damaged entry.
       return { ...page, strokes: keys.map((key) => (key === null ? null : byKey.get(key) ?? null)) };
     });
+    // Entries an earlier save kept because they could not be read: still there, still unread.
+    for (const [key, stroke] of byKey) if (!named.has(key) && stroke === null) unreadStrokes++;
   } else {
     const strokes = parts.flatMap((part) => part.strokes);
     let at = 0;
@@ -134,7 +156,7 @@ function joinParts(result: ReadResult, parts: Part[]): ReadResult {
       return { ...(page as object), strokes: strokes.slice(at - count, at) };
     });
   }
-  return { state: { ...state, pages }, strokeKeys: result.strokeKeys };
+  return { state: { ...state, pages }, strokeKeys: result.strokeKeys, unreadStrokes };
 }
 
 function defaultStorage(): FallbackStorage | null {
@@ -168,6 +190,10 @@ export class BoardStore {
   onProblems: ((problems: string[], kept: boolean) => void) | null = null;
 
   private readonly storage: FallbackStorage | null;
+  /** Assets stored in this run: a board names them only once the save after their placement is written. */
+  private readonly assetsStored = new Set<string>();
+  /** Boards read from the fallback copies at start; until a save replaces them, their assets are kept. */
+  private copiesRead: BoardState[] = [];
   /** Whether a durable copy may exist (kept in this run, or found at start). */
   private durableCopyKept = false;
   private readonly ledger = new StrokeLedger();
@@ -195,6 +221,7 @@ export class BoardStore {
       board = null;
     }
     this.loadedFromFallback = board !== null;
+    if (board) this.copiesRead.push(board);
     this.tell(problems, board !== null);
     return board ?? createBlankState();
   }
@@ -277,6 +304,7 @@ export class BoardStore {
       this.durableCopyKept = true;
       const problems: string[] = [];
       const board = readFallbackState(text, logicalWidth, (p) => problems.push(p));
+      if (board) this.copiesRead.push(board);
       this.tell(problems, board !== null);
       return board;
     } catch (error) {
@@ -327,8 +355,23 @@ export class BoardStore {
   }
 
   /** Stores a blob under `key` (a new key when none is given) and answers the key. */
-  saveAsset(blob: Blob, key?: string): Promise<string> {
-    return this.request(key === undefined ? { type: 'save-asset', blob } : { type: 'save-asset', blob, key });
+  saveAsset(blob: Blob, key: string = uid()): Promise<string> {
+    this.assetsStored.add(key);
+    return this.request({ type: 'save-asset', blob, key });
+  }
+
+  /**
+   * Removes the stored assets that nothing names: no stored board, no board
+   * copy read at start, none of `texts` (those of the boards the page may
+   * still show) and no asset stored in this run. Requests are handled in
+   * order, so whatever the page stores or saves after this call is safe.
+   * Answers how many were removed; rejects when the database fails.
+   */
+  removeUnreferencedAssets(texts: Iterable<string>): Promise<number> {
+    const keep: unknown[] = [...texts, ...this.assetsStored];
+    for (const copy of this.copiesRead) keep.push(...textsOfBoard(copy));
+    this.copiesRead = [];
+    return this.request({ type: 'remove-unreferenced-assets', keep });
   }
 
   /** The blob stored under `key`, or undefined. */
@@ -373,6 +416,8 @@ export class BoardStore {
     if (!result) return null;
     this.ledger.adopt(result.state, result.strokeKeys);
     const problems: string[] = [];
+    const unread = (result as Partial<JoinedRead>).unreadStrokes;
+    if (unread) problems.push(`${unread} stored strokes could not be read; they are kept`);
     // The board arrived as a structured copy, so it nests no deeper than a copy allows.
     const board = normalizeSavedState(result.state, current, logicalWidth, (p) => problems.push(p), false);
     this.tell(problems, board !== null);
@@ -447,7 +492,7 @@ export class BoardStore {
     if (!pending) return;
     if ('part' in answer) {
       // Each part arrives as a task of its own: its strokes are unpacked there, not all at once.
-      (pending.parts ??= []).push({ strokes: answer.part.map(unpackStroke), keys: answer.keys });
+      (pending.parts ??= []).push({ strokes: answer.part.map(readStroke), keys: answer.keys });
       return;
     }
     this.pending.delete(answer.id);

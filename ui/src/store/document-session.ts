@@ -63,6 +63,17 @@ export class DocumentSession {
     if (save) await this.autosave.saveNow();
   }
 
+  /**
+   * The start-up that reads nothing: the blank board in memory is a new
+   * document, saved as the one opened next, beside the stored ones, which
+   * stay as they are (the page failed to start with them).
+   */
+  async startBlank(): Promise<void> {
+    this.loaded = true;
+    this.hooks.boardReady();
+    await this.autosave.saveNow();
+  }
+
   /** Puts the board to keep working on in memory; answers whether it is to be saved now. */
   private async chooseBoard(): Promise<boolean> {
     const first = this.model.state;

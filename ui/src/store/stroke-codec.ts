@@ -8,6 +8,12 @@
 // field only some samples have, which ones lack it. Unpacking gives back a
 // record equal to the one packed, field order and every number (-0 and NaN
 // too) included; a list that cannot be given back exactly so is stored as it is.
+//
+// A stored entry may be damaged. Unpacking checks every count, column, key,
+// choice index and marker against what is actually stored before it builds
+// anything, so a damaged entry (a length of 10^9 over a column of 30, say)
+// reads as null, a stroke that could not be read, instead of throwing or
+// running the page out of memory.
 
 /** Marks a packed record; no record of the board carries this field. */
 const PACKED = 'quillexPackedStroke';
@@ -116,6 +122,50 @@ const LAYOUTS = new Map<string, Build>([
   ],
 ]);
 
+/** Whether `value` is a column this codec writes, named as the platform names it. */
+const COLUMN_TYPES = new Set(['Float64Array', 'Float32Array', 'Int32Array', 'Int16Array', 'Int8Array', 'Uint16Array', 'Uint8Array']);
+const typeName = (value: unknown): string => Object.prototype.toString.call(value).slice(8, -1);
+const isColumn = (value: unknown): value is Column => ArrayBuffer.isView(value) && COLUMN_TYPES.has(typeName(value));
+const isFlags = (value: unknown): value is Uint8Array => ArrayBuffer.isView(value) && typeName(value) === 'Uint8Array';
+const hasOwn = (record: object, key: string): boolean => Object.prototype.hasOwnProperty.call(record, key);
+/** A field name a sample or record can take without changing its prototype. */
+const isFieldName = (value: unknown): value is string => typeof value === 'string' && value !== '__proto__';
+
+/**
+ * Whether a stored list can be unpacked as it claims: the counts agree with
+ * each other and with the columns actually stored, and every index points
+ * inside its list. Loops stop at the first fault, so a list that claims far
+ * more than it holds costs no more than what it holds.
+ */
+function isReadableList(value: unknown): value is PackedList {
+  if (!isPlainObject(value)) return false;
+  const { keys, choices, columns, absent, length } = value;
+  if (typeof length !== 'number' || !Number.isSafeInteger(length) || length < 0) return false;
+  if (!Array.isArray(keys) || !Array.isArray(choices) || !Array.isArray(columns) || !Array.isArray(absent)) return false;
+  const fields = keys.length;
+  if (choices.length !== fields || columns.length !== fields || absent.length !== fields) return false;
+  const seen = new Set<string>();
+  for (let k = 0; k < fields; k++) {
+    const key: unknown = keys[k];
+    if (!isFieldName(key) || seen.has(key)) return false;
+    seen.add(key);
+    const column: unknown = columns[k];
+    if (!isColumn(column) || column.length !== length) return false;
+    const missing: unknown = absent[k];
+    if (missing !== null && !(isFlags(missing) && missing.length === length)) return false;
+    const known: unknown = choices[k];
+    if (known === null) continue;
+    // A list never has more distinct values than samples.
+    if (!Array.isArray(known) || known.length > length) return false;
+    for (let c = 0; c < known.length; c++) if (!isChoice(known[c])) return false;
+    for (let i = 0; i < length; i++) {
+      const index = column[i];
+      if (!Number.isInteger(index) || index < 0 || index >= known.length) return false;
+    }
+  }
+  return true;
+}
+
 function unpackList(packed: PackedList): Record<string, unknown>[] {
   const { keys, choices, columns, absent, length } = packed;
   // Each field's values as one plain list, so the loop below reads every
@@ -157,17 +207,39 @@ export function packStroke(stroke: unknown): unknown {
   return { [PACKED]: 1, order: Object.keys(stroke), fields, lists } satisfies PackedStroke;
 }
 
-function isPacked(value: unknown): value is PackedStroke {
-  return isPlainObject(value) && value[PACKED] === 1 && Array.isArray(value.order);
+/** Whether a stored value says it is packed (it may still be damaged). */
+const claimsPacked = (value: unknown): value is Record<string, unknown> => isPlainObject(value) && value[PACKED] === 1;
+
+/** Whether a value that claims to be packed holds every field its order names, each readable. */
+function isReadablePacked(stored: Record<string, unknown>): stored is Record<string, unknown> & PackedStroke {
+  const { order, fields, lists } = stored;
+  if (!Array.isArray(order) || !isPlainObject(fields) || !isPlainObject(lists)) return false;
+  for (let i = 0; i < order.length; i++) {
+    const key: unknown = order[i];
+    if (!isFieldName(key)) return false;
+    if (hasOwn(lists, key) ? !isReadableList(lists[key]) : !hasOwn(fields, key)) return false;
+  }
+  return true;
 }
 
-/** The stroke record a stored value holds. */
+/**
+ * The stroke record a stored value holds; null for a packed entry that is
+ * damaged. A value stored as it is comes back as it is (reading the board
+ * drops what is no record).
+ */
 export function unpackStroke(stored: unknown): unknown {
-  if (!isPacked(stored)) return stored;
+  if (!claimsPacked(stored)) return stored;
+  if (!isReadablePacked(stored)) return null;
   const stroke: Record<string, unknown> = {};
-  for (const key of stored.order) {
-    const list = stored.lists[key];
-    stroke[key] = list ? unpackList(list) : stored.fields[key];
-  }
+  for (const key of stored.order) stroke[key] = hasOwn(stored.lists, key) ? unpackList(stored.lists[key]) : stored.fields[key];
   return stroke;
+}
+
+/**
+ * Whether a stored value reads back as a stroke record, without building it.
+ * A save never deletes a stored value that does not: it only failed to read.
+ */
+export function readsAsStroke(stored: unknown): boolean {
+  if (claimsPacked(stored)) return isReadablePacked(stored);
+  return typeof stored === 'object' && stored !== null && !Array.isArray(stored);
 }
