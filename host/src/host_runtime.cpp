@@ -93,8 +93,8 @@ void HostRuntime::start() {
   auto sendEvent = [this](const QString& name, const QJsonObject& payload) {
     if (bridge_) bridge_->sendEvent(name, payload);
   };
-  HostServices services{window_.get(), &network_, uploads_.get(), overlay_.get(), permissions_, journal_, spool_,
-                        sendEvent};
+  HostServices services{window_.get(), &network_, uploads_.get(), overlay_.get(),
+                        permissions_,  journal_,  spool_,         sendEvent};
   channel_ = new QWebChannel(page);
   bridge_ = new HostBridge(page, buildOperationTable(services), channel_);
   channel_->registerObject(QStringLiteral("quillexBridge"), bridge_);

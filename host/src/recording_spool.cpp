@@ -69,7 +69,8 @@ QList<SpoolEntry> RecordingSpool::leftovers() {
     }
     found.append(SpoolEntry{id, file.size(), file.lastModified(), file.suffix()});
   }
-  std::sort(found.begin(), found.end(), [](const SpoolEntry& a, const SpoolEntry& b) { return a.modified < b.modified; });
+  std::sort(found.begin(), found.end(),
+            [](const SpoolEntry& a, const SpoolEntry& b) { return a.modified < b.modified; });
   return found;
 }
 

@@ -46,7 +46,8 @@ StagedFile::~StagedFile() { discard(); }
 bool StagedFile::open() {
   if (mode_ == Mode::Append) {
     // Only to a file that exists: appending never creates one.
-    if (!QFileInfo(target_).isFile() || !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+    if (!QFileInfo(target_).isFile() ||
+        !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
       error_ = file_.errorString();
       return false;
     }
