@@ -38,9 +38,13 @@ describe.skipIf(!available)('a recording when the desktop host is killed', () =>
     host = await startHost({ display: display.display, profileDir, env });
     let page = await host.page();
     await waitForBoard(page);
+    await captureToasts(page);
     await page.evaluate(`(() => { window.quillexApp.hardwareEncoderPreference = 'software'; })()`);
+    await clickElement(page, 'recordDockBtn');
     await clickElement(page, 'recordBtn');
-    await page.waitFor(`window.quillexApp.mediaRecorder?.state === 'recording'`, 20_000);
+    await page.waitFor(`window.quillexApp.mediaRecorder?.state === 'recording'`, 20_000).catch(async (error) => {
+      throw new Error(`${String(error)}; messages: ${JSON.stringify(await page.evaluate('window.__toasts'))}`);
+    });
     const box = await page.evaluate<{ x: number; y: number }>(`(() => { const r = document.getElementById('liveCanvas').getBoundingClientRect(); return { x: r.left, y: r.top }; })()`);
     await penStroke(page, wave(box.x + 100, box.y + 200, 300));
     // A few of the recorder's one-second pieces reach the spool.
