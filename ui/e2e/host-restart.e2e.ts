@@ -39,28 +39,47 @@ describe.skipIf(!available)('the desktop host when the page renderer ends', () =
     return again;
   }
 
+  /** Ends the renderer, then ends it again in the next document before its board is shown. */
+  async function endRendererTwiceBeforeStart(page: DevToolsPage): Promise<DevToolsPage> {
+    await page.send('Page.crash').catch(() => undefined);
+    page.close();
+    const early = await host!.page();
+    await early.waitFor(`location.href.startsWith('${ASSET_ORIGIN}') && document.documentElement.dataset.board !== 'ready'`, 60_000);
+    await early.send('Page.crash').catch(() => undefined);
+    early.close();
+    const again = await host!.page();
+    await again.waitFor(
+      `document.documentElement.dataset.engine === 'ready' && document.documentElement.dataset.board === 'ready'`,
+      60_000,
+    );
+    return again;
+  }
+
+  /** Whether the board started without the stored board (the page then tidies its own address). */
+  const safeStart = (page: DevToolsPage) => page.evaluate<boolean>('window.quillexApp.safeStart');
+
   it('starts the board again, and without the stored board after two ends before it started', async () => {
     display = await startDisplay();
     host = await startHost({ display: display.display });
     let page = await host.page();
     await waitForBoard(page);
-    await callHostFromTest(page, 'page_started');
 
-    // Once: the board starts as at launch, with its engine and the host.
+    // Once: the board starts as at launch, with its engine and the host; a shown board tells the host it started.
     page = await endRenderer(page);
     expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html`);
+    expect(await safeStart(page)).toBe(false);
     expect(await callHostFromTest<{ path: string }>(page, 'videos_folder')).toHaveProperty('path');
     expect(host.output()).not.toContain('URL scheme "quillex" is not supported');
     expect(host.output()).not.toContain('Whiteboard failed to start');
 
-    // Again before the page reported that it started: the next start leaves the stored board aside.
-    page = await endRenderer(page);
-    expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html?safe-start=1`);
+    // Twice in a row, the second time before the page said it started: the next start leaves the stored board aside.
+    page = await endRendererTwiceBeforeStart(page);
+    expect(await safeStart(page)).toBe(true);
+    expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html`);
     expect(host.output()).not.toContain('Whiteboard failed to start');
 
     // Started: a later end counts afresh.
-    await callHostFromTest(page, 'page_started');
     page = await endRenderer(page);
-    expect(await page.evaluate('location.href')).toBe(`${ASSET_ORIGIN}/index.html`);
+    expect(await safeStart(page)).toBe(false);
   });
 });
