@@ -153,7 +153,9 @@ export class RecordingSession {
     surface.renderRecordingFrame();
     // Without a time slice the whole file arrives at the stop. A start that throws leaves no recorder behind
     // (and a spool that is never discarded, which the next start finds empty and drops).
-    recorder.start(spool ? SPOOL_SLICE_MS : undefined);
+    // An explicit undefined is not the same as no time slice to every recorder.
+    if (spool) recorder.start(SPOOL_SLICE_MS);
+    else recorder.start();
     this.mediaRecorder = recorder;
     this.recordingOutputStream = stream;
     this.recordedChunks = chunks;
