@@ -21,6 +21,8 @@ interface ImportOutcome extends Recorded {
   /** Ids of the elements html2canvas is told to leave out, after the import and at each placement. */
   leftOut: string[];
   leftOutWhilePlacing: string[][];
+  /** The frames of the board's own document at each placement: their sandbox and whether the render host holds them. */
+  framesWhilePlacing: { sandbox: string | null; inRenderHost: boolean }[][];
 }
 
 let browser: Browser;
@@ -63,8 +65,13 @@ function importDocx(
       const place = placer.appendImportedBlob.bind(placer);
       const leftOut = () => Array.from(document.querySelectorAll('[data-html2canvas-ignore]'), (element) => element.id);
       const leftOutWhilePlacing: string[][] = [];
+      const framesWhilePlacing: { sandbox: string | null; inRenderHost: boolean }[][] = [];
       placer.appendImportedBlob = async (placed) => {
         leftOutWhilePlacing.push(leftOut());
+        framesWhilePlacing.push(Array.from(document.querySelectorAll('iframe'), (frame) => ({
+          sandbox: frame.getAttribute('sandbox'),
+          inRenderHost: host.contains(frame),
+        })));
         if (placed.groupIndex === failOnPlacement) throw new Error('存储失败');
         return place(placed);
       };
@@ -75,6 +82,7 @@ function importDocx(
         leftInHost: host.childNodes.length,
         leftOut: leftOut(),
         leftOutWhilePlacing,
+        framesWhilePlacing,
       });
       try {
         const y = await importDocxFile(new File([new Uint8Array(bytes)], name), 10, placer, host);
@@ -175,8 +183,8 @@ describe('a file that is not a Word document', () => {
   const sectionProperties = '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>';
   test.each([
     ['a ZIP of something else', () => makeNotWordZip(), /^没有识别到 Word 页面$/],
-    ['random bytes', () => Uint8Array.from({ length: 4096 }, (_, i) => (i * 7919) % 251), /end of central directory/],
-    ['an empty file', () => new Uint8Array(), /Corrupted zip/],
+    ['random bytes', () => Uint8Array.from({ length: 4096 }, (_, i) => (i * 7919) % 251), /^文件过大或已损坏，已停止导入$/],
+    ['an empty file', () => new Uint8Array(), /^文件过大或已损坏，已停止导入$/],
     ['a package without its main document', () => makeWordPackage(null), /^没有识别到 Word 页面$/],
     ['a main document that is not Word XML', () => makeWordPackage('<?xml version="1.0"?><notes/>'), /^没有识别到 Word 页面$/],
     ['a main document with broken XML', () => makeWordPackage('<w:document'), /error on line 1/],
@@ -205,17 +213,41 @@ test('a failure to place a page ends the import with that failure and an empty r
   expect(outcome.leftOut).toEqual([]);
 });
 
-test('the board around the render host is left out of the photographs, and only while they are taken', async () => {
-  // Cloned along with each page, a written board makes every page take
-  // seconds; left out, the pages look the same (their pixels are checked above).
+test('pages are laid out and photographed in a sandboxed frame of the render host: the board is neither copied nor marked', async () => {
+  // html2canvas copies the document of the element it photographs; in the
+  // frame that is the Word document alone, never the board with its ink.
   await page.evaluate(() => document.getElementById('toast')!.setAttribute('data-html2canvas-ignore', ''));
-  const outcome = await importDocx(page, await makeDocx(1), 'x.docx');
+  const outcome = await importDocx(page, await makeDocx(2), 'x.docx');
   await page.evaluate(() => document.getElementById('toast')!.removeAttribute('data-html2canvas-ignore'));
-  expect(outcome.placements.length).toBe(1);
-  const whilePlacing = outcome.leftOutWhilePlacing[0];
-  expect(whilePlacing).toEqual(expect.arrayContaining(['appShell', 'toast', 'documentsDialog']));
-  expect(whilePlacing).not.toContain('documentRenderHost');
+  expect(outcome.placements.length).toBe(2);
+  expect(outcome.leftOutWhilePlacing).toEqual([['toast'], ['toast']]);
+  expect(outcome.framesWhilePlacing).toEqual([
+    [{ sandbox: 'allow-same-origin', inRenderHost: true }],
+    [{ sandbox: 'allow-same-origin', inRenderHost: true }],
+  ]);
   expect(outcome.leftOut).toEqual(['toast']);
+});
+
+test('a handler that got into the frame runs neither there nor in the copy html2canvas makes of it', async () => {
+  const result = await page.evaluate(async () => {
+    const { openRenderFrame } = (await window.quillexImport('/src/import/word/render-frame.ts')) as typeof import('../src/import/word/render-frame');
+    const { default: html2canvas } = (await window.quillexImport('/node_modules/.vite/deps/html2canvas.js')) as typeof import('html2canvas');
+    const host = document.getElementById('documentRenderHost')!;
+    const ran = window as unknown as { __ranInFrame?: string };
+    try {
+      const frame = await openRenderFrame(host);
+      frame.body.innerHTML =
+        '<section style="width: 200px; height: 100px; background: rgb(30, 136, 229)">' +
+        '<img src="data:," onerror="top.__ranInFrame = \'img\'"><svg onload="top.__ranInFrame = \'svg\'"></svg></section>';
+      const canvas = await html2canvas(frame.querySelector('section')!, { scale: 1, backgroundColor: '#ffffff', logging: false });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const pixel = Array.from(canvas.getContext('2d')!.getImageData(100, 50, 1, 1).data.slice(0, 3));
+      return { ran: ran.__ranInFrame ?? null, pixel, size: [canvas.width, canvas.height] };
+    } finally {
+      host.replaceChildren();
+    }
+  });
+  expect(result).toEqual({ ran: null, pixel: [30, 136, 229], size: [200, 100] });
 });
 
 describe('a renderer that cannot be loaded', () => {

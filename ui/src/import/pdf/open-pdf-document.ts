@@ -2,11 +2,31 @@
 // of its character maps, which ship with the page (no password prompt, no
 // other address). Without the maps, text in a CJK encoding whose font is
 // not embedded, as in many Chinese documents, would render as nothing.
+//
+// A PDF is a program of sorts: pdf.js is told not to compile anything it
+// reads into script, and to skip pictures too large to decode within the
+// import's memory. Nothing here runs a document's JavaScript or opens its
+// links: only pages are rendered, with no annotation or form layer.
 import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { IMPORT_STEP_DEADLINE_MS, withinBudget } from '../import-budget';
+import { MAX_IMAGE_PIXELS } from '../image-limits';
+import { MAX_RASTER_EDGE } from '../raster-limits';
 import { loadPdfLibrary, type PdfLibrary } from './pdf-library';
 
 /** The folder of character maps the build puts next to the page. */
 const pdfCharacterMapUrl = (): string => new URL('pdf-cmaps/', document.baseURI).href;
+
+/** The largest canvas pdf.js may make for one drawing step, bytes: a full page raster. */
+const CANVAS_MAX_BYTES = MAX_RASTER_EDGE * MAX_RASTER_EDGE * 4;
+
+/** What pdf.js is given besides the bytes. */
+export const PDF_OPEN_OPTIONS = {
+  cMapPacked: true,
+  isEvalSupported: false,
+  enableXfa: false,
+  maxImageSize: MAX_IMAGE_PIXELS,
+  canvasMaxAreaInBytes: CANVAS_MAX_BYTES,
+} as const;
 
 export interface OpenedPdf {
   library: PdfLibrary;
@@ -15,13 +35,14 @@ export interface OpenedPdf {
 
 /**
  * Loads pdf.js and opens the document. A file pdf.js refuses (damaged, needs
- * a password, not a PDF) fails with pdf.js's own message.
+ * a password, not a PDF) fails with pdf.js's own message; one that takes
+ * longer than an import step, or whose run is stopped, ends its worker.
  */
-export async function openPdfDocument(bytes: Uint8Array): Promise<OpenedPdf> {
+export async function openPdfDocument(bytes: Uint8Array, signal: AbortSignal): Promise<OpenedPdf> {
   const library = await loadPdfLibrary();
-  const loading = library.getDocument({ data: bytes, cMapUrl: pdfCharacterMapUrl(), cMapPacked: true });
+  const loading = library.getDocument({ data: bytes, cMapUrl: pdfCharacterMapUrl(), ...PDF_OPEN_OPTIONS });
   try {
-    return { library, document: await loading.promise };
+    return { library, document: await withinBudget(loading.promise, signal, IMPORT_STEP_DEADLINE_MS) };
   } catch (error) {
     // The failed task still holds its worker and the file's bytes in it.
     await loading.destroy().catch(() => undefined);

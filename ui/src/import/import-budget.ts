@@ -1,0 +1,77 @@
+// What one import may cost. A small hostile file (a ZIP that inflates to
+// gigabytes, XML entities that expand without end, a PDF page of millions of
+// drawing operators) once held the board for minutes; every document import
+// now stops at these limits with a message, and the user can stop a run.
+import { MAX_PAGE_HEIGHT } from '../model/normalize';
+
+/** The message of an import stopped at a budget, or of a file too damaged to read. */
+export const IMPORT_OVER_BUDGET_MESSAGE = '文件过大或已损坏，已停止导入';
+/** The message of a run the user stopped. */
+export const IMPORT_CANCELLED_MESSAGE = '已取消导入';
+/** The message of a run stopped because the page is as tall as a page may be. */
+export const PAGE_FULL_MESSAGE = '页面已达到最大高度，其余内容未导入';
+
+/** Most pages one document may bring: about as many A4 pages as fit on one board page. */
+export const MAX_DOCUMENT_PAGES = 500;
+export const getTooManyPagesMessage = (pages: number): string =>
+  `文档共有 ${pages} 页，一次最多导入 ${MAX_DOCUMENT_PAGES} 页`;
+
+/** Longest time one step of a document import (reading the file, laying it out, rendering one page) may take, ms. */
+export const IMPORT_STEP_DEADLINE_MS = 8000;
+
+/** The tallest a page may grow through an import: what a stored board may hold. */
+export { MAX_PAGE_HEIGHT };
+
+/** The failure of a run the user stopped. */
+export class ImportCancelled extends Error {
+  constructor() {
+    super(IMPORT_CANCELLED_MESSAGE);
+    this.name = 'ImportCancelled';
+  }
+}
+
+/** The failure of an import that went past a budget. */
+export class ImportOverBudget extends Error {
+  constructor(message = IMPORT_OVER_BUDGET_MESSAGE) {
+    super(message);
+    this.name = 'ImportOverBudget';
+  }
+}
+
+/** Fails with `ImportCancelled` once the run has been stopped. */
+export function throwIfCancelled(signal: AbortSignal): void {
+  if (signal.aborted) throw new ImportCancelled();
+}
+
+/**
+ * Waits for `work`, but no longer than `deadlineMs` (then it fails with the
+ * budget message) and no longer than the run lasts (then it fails as
+ * cancelled). The work itself is not stopped here: the caller frees what it
+ * started (terminates the worker, removes the frame) when this fails.
+ */
+export function withinBudget<T>(work: Promise<T>, signal: AbortSignal, deadlineMs = Infinity): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const stop = (error: Error) => {
+      done();
+      reject(error);
+    };
+    const onAbort = () => stop(new ImportCancelled());
+    const timer = Number.isFinite(deadlineMs) ? setTimeout(() => stop(new ImportOverBudget()), deadlineMs) : 0;
+    const done = () => {
+      clearTimeout(timer);
+      signal.removeEventListener('abort', onAbort);
+    };
+    if (signal.aborted) return onAbort();
+    signal.addEventListener('abort', onAbort);
+    work.then(
+      (value) => {
+        done();
+        resolve(value);
+      },
+      (error: unknown) => {
+        done();
+        reject(error);
+      },
+    );
+  });
+}
