@@ -7,6 +7,7 @@ import { createBlankState, type BoardState, type StrokeRecord } from '../src/mod
 import { History } from '../src/store/history';
 import { UndoRecorder } from '../src/store/undo-recorder';
 import { ImportRun, type FileImporter } from '../src/import/import-run';
+import { IMPORT_CANCELLED_MESSAGE, MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE } from '../src/import/import-budget';
 import type { PagePlacer } from '../src/import/page-placer';
 
 const stroke = (id: string) => ({ id, style: 'pen', color: '#000', size: 2, points: [], rawPoints: [] }) as StrokeRecord;
@@ -35,30 +36,34 @@ function documentImporter(pages: number, gates: Record<number, Promise<void>> = 
   };
 }
 
-function setUp(pdf: FileImporter, board: BoardState = createBlankState()) {
+function setUp(pdf: FileImporter, board: BoardState = createBlankState(), visibleTop = 0) {
   const model = new BoardModel(board);
   const history = new History();
   model.useRecorder(new UndoRecorder(history));
   const toasts: string[] = [];
   const statuses: string[] = [];
-  let keys = 0;
+  const stored: string[] = [];
+  let saves = 0;
   let tool = 'pen';
   const run = new ImportRun({
     model,
-    saveAsset: async () => `asset-${++keys}`,
+    saveAsset: async () => {
+      stored.push(`asset-${stored.length + 1}`);
+      return stored.at(-1)!;
+    },
     importers: { image: pdf, pdf, docx: pdf, text: pdf },
     logicalWidth: () => 1000,
-    visibleTop: () => 0,
+    visibleTop: () => visibleTop,
     selectImport: () => undefined,
     selectSelectTool: () => (tool = 'select'),
     resizeBoard: () => undefined,
-    scheduleSave: () => undefined,
+    scheduleSave: () => saves++,
     showToast: (text) => toasts.push(text),
     showStatus: (text) => statuses.push(text),
     emptyRenderHost: () => undefined,
     recoverFromStaleModule: () => false,
   });
-  return { model, history, run, toasts, statuses, tool: () => tool };
+  return { model, history, run, toasts, statuses, stored, saves: () => saves, tool: () => tool };
 }
 
 const file = (name: string) => new File(['x'], name);
@@ -148,5 +153,60 @@ describe('an import run', () => {
     expect(history.undoStack).toHaveLength(0);
     expect(toasts).toEqual([]);
     expect(run.importing).toBe(false);
+  });
+
+  test('asks for a save at every placement, so the pages of a long run reach the store while it runs', async () => {
+    const gates = [gate(), gate()];
+    const { model, run, saves } = setUp(documentImporter(3, { 1: gates[0].promise, 2: gates[1].promise }));
+    const done = run.handleImportFiles([file('long.pdf')]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect([names(model).length, saves()]).toEqual([1, 1]);
+    gates[0].open();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect([names(model).length, saves()]).toEqual([2, 2]);
+    gates[1].open();
+    await done;
+    expect(names(model)).toHaveLength(3);
+    expect(saves()).toBeGreaterThanOrEqual(3);
+  });
+
+  test('stopped from the pill: the file in progress places nothing more, its importer is told, and what was placed stays as one step', async () => {
+    const second = gate();
+    let told: AbortSignal | undefined;
+    const importer: FileImporter = async (f, top, placer) => {
+      told = placer.signal;
+      const y = await documentImporter(1)(f, top, placer);
+      await second.promise;
+      return documentImporter(2)(f, y, placer);
+    };
+    const { model, history, run, toasts, statuses, stored } = setUp(importer);
+    const done = run.handleImportFiles([file('a.pdf'), file('b.pdf')]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(told?.aborted).toBe(false);
+    run.cancelImport();
+    expect(told?.aborted).toBe(true);
+    second.open();
+    await done;
+    expect(names(model)).toEqual(['a.pdf · 1']);
+    expect(stored).toHaveLength(1);
+    expect(toasts).toEqual([IMPORT_CANCELLED_MESSAGE]);
+    expect([run.importing, statuses.at(-1)]).toEqual([false, '']);
+    expect(history.undoStack).toHaveLength(1);
+    model.undo();
+    expect(names(model)).toEqual([]);
+    // The next run starts with a signal of its own.
+    await run.handleImportFiles([file('c.pdf')]);
+    expect(told?.aborted).toBe(false);
+  });
+
+  test('stops with a message at the page that would make the page taller than a stored page may be, storing nothing of it', async () => {
+    // Each page is placed 900 units wide and 1,260 tall; the run starts 42 below the visible top.
+    const top = MAX_PAGE_HEIGHT - 1_600;
+    const { model, run, toasts, stored } = setUp(documentImporter(5), createBlankState(), top);
+    await run.handleImportFiles([file('tall.pdf')]);
+    expect(names(model)).toEqual(['tall.pdf · 1']);
+    expect(stored).toHaveLength(1);
+    expect(model.page.height).toBeLessThanOrEqual(MAX_PAGE_HEIGHT);
+    expect(toasts).toEqual([PAGE_FULL_MESSAGE]);
   });
 });

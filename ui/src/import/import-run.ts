@@ -4,6 +4,8 @@
 // A run can take seconds (a forty-page PDF), and the user may keep writing
 // meanwhile, so it holds no open edit: every placement is an edit of its own,
 // and the run becomes one undo step when it ends (see BoardModel.beginRun).
+// Each placement asks for a save, so the pages of a long run reach the store
+// while it runs; the user can stop a run from the status pill.
 import type { BoardModel, EditRun } from '../model/board-model';
 import type { BoardState, ImportItem } from '../model/records';
 import {
@@ -17,6 +19,7 @@ import {
   type ImportFileKind,
   type PastedItem,
 } from './file-kinds';
+import { MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE, throwIfCancelled } from './import-budget';
 import type { PagePlacer, PlacedBlob } from './page-placer';
 import { getImportStartY, placeImportItem } from './placement';
 import { getImageDimensions } from './raster';
@@ -53,6 +56,8 @@ interface RunState {
   run: EditRun;
   placed: Set<string>;
   heights: Map<string, { before: number; after: number }>;
+  /** Aborted when the user stops the run. */
+  stop: AbortController;
 }
 
 /** Thrown inside a run whose board was replaced by another one: the run just stops. */
@@ -63,6 +68,8 @@ export class ImportRun implements PagePlacer {
   importing = false;
   /** The current run: its board, its undo step, and what it placed. */
   private current: RunState | null = null;
+  /** Stands in for a run's signal outside a run: never aborted. */
+  private readonly idle = new AbortController();
 
   constructor(private readonly host: ImportRunHost) {}
 
@@ -75,12 +82,24 @@ export class ImportRun implements PagePlacer {
     this.host.showStatus(text);
   }
 
+  /** Aborted when the user stops the current run. */
+  get signal(): AbortSignal {
+    return (this.current?.stop ?? this.idle).signal;
+  }
+
+  /** Stops the current run: what it placed stays, the file in progress places nothing more. */
+  cancelImport(): void {
+    this.current?.stop.abort();
+  }
+
   /** Imports the files in order; completes when the run has ended, well or not. */
   async handleImportFiles(files: readonly File[]): Promise<void> {
     if (this.importing || !files.length) return;
     this.importing = true;
     const model = this.host.model;
-    const current: RunState = { board: model.state, run: model.beginRun(), placed: new Set(), heights: new Map() };
+    const current: RunState = {
+      board: model.state, run: model.beginRun(), placed: new Set(), heights: new Map(), stop: new AbortController(),
+    };
     this.current = current;
     let count = 0;
     try {
@@ -124,31 +143,42 @@ export class ImportRun implements PagePlacer {
     void this.handleImportFiles(files);
   }
 
-  /** Stores the raster, appends its item under the others of the run and selects it; answers the next y. */
+  /**
+   * Stores the raster, appends its item under the others of the run and
+   * selects it; answers the next y. An item that would make the page taller
+   * than a stored page may be ends the run instead, before it is stored.
+   */
   async appendImportedBlob(page: PlacedBlob): Promise<number> {
     const current = this.current;
     if (!current) throw new Error('An item can only be placed during an import run');
-    const assetId = await this.host.saveAsset(page.blob);
+    throwIfCancelled(current.stop.signal);
     let { pixelWidth, pixelHeight } = page;
     if (!pixelWidth || !pixelHeight) ({ width: pixelWidth, height: pixelHeight } = await getImageDimensions(page.blob));
     const model = this.host.model;
+    const place = (assetId: string) => {
+      const placement = placeImportItem(
+        {
+          assetId,
+          name: page.name,
+          type: page.type,
+          groupId: page.groupId,
+          groupIndex: page.groupIndex,
+          sourcePixelWidth: pixelWidth,
+          sourcePixelHeight: pixelHeight,
+        },
+        page.top,
+        this.host.logicalWidth(),
+        model.page.height,
+      );
+      if (placement.pageHeight > MAX_PAGE_HEIGHT) throw new Error(PAGE_FULL_MESSAGE);
+      return placement;
+    };
+    place('');
+    const assetId = await this.host.saveAsset(page.blob);
     // Another board opened while the raster was stored: nothing more goes anywhere.
     if (model.state !== current.board) throw new BoardLeft();
     const target = model.page;
-    const placement = placeImportItem(
-      {
-        assetId,
-        name: page.name,
-        type: page.type,
-        groupId: page.groupId,
-        groupIndex: page.groupIndex,
-        sourcePixelWidth: pixelWidth,
-        sourcePixelHeight: pixelHeight,
-      },
-      page.top,
-      this.host.logicalWidth(),
-      target.height,
-    );
+    const placement = place(assetId);
     const before = current.heights.get(target.id)?.before ?? target.height;
     model.edit((edit) => {
       edit.replaceImports([...edit.page.imports, placement.item]);
@@ -158,6 +188,7 @@ export class ImportRun implements PagePlacer {
     current.placed.add(assetId);
     this.host.selectImport(assetId);
     this.host.resizeBoard();
+    this.host.scheduleSave();
     return placement.nextY;
   }
 
