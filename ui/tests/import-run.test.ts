@@ -1,13 +1,15 @@
 // The import run against the real board model and undo history: one undo
 // step for the whole run even while the user keeps writing, failures that
 // keep what was placed, and a board switched away from in the middle.
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { BoardModel } from '../src/model/board-model';
 import { createBlankState, type BoardState, type StrokeRecord } from '../src/model/records';
 import { History } from '../src/store/history';
 import { UndoRecorder } from '../src/store/undo-recorder';
 import { ImportRun, type FileImporter } from '../src/import/import-run';
-import { IMPORT_CANCELLED_MESSAGE, MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE } from '../src/import/import-budget';
+import {
+  IMPORT_CANCELLED_MESSAGE, IMPORT_OVER_BUDGET_MESSAGE, IMPORT_PAGE_DEADLINE_MS, MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE, untilStopped,
+} from '../src/import/import-budget';
 import type { PagePlacer } from '../src/import/page-placer';
 
 const stroke = (id: string) => ({ id, style: 'pen', color: '#000', size: 2, points: [], rawPoints: [] }) as StrokeRecord;
@@ -36,7 +38,7 @@ function documentImporter(pages: number, gates: Record<number, Promise<void>> = 
   };
 }
 
-function setUp(pdf: FileImporter, board: BoardState = createBlankState(), visibleTop = 0) {
+function setUp(pdf: FileImporter, board: BoardState = createBlankState(), visibleTop = 0, pageHidden = () => false) {
   const model = new BoardModel(board);
   const history = new History();
   model.useRecorder(new UndoRecorder(history));
@@ -62,6 +64,7 @@ function setUp(pdf: FileImporter, board: BoardState = createBlankState(), visibl
     showStatus: (text) => statuses.push(text),
     emptyRenderHost: () => undefined,
     recoverFromStaleModule: () => false,
+    pageHidden,
   });
   return { model, history, run, toasts, statuses, stored, saves: () => saves, tool: () => tool };
 }
@@ -208,5 +211,33 @@ describe('an import run', () => {
     expect(stored).toHaveLength(1);
     expect(model.page.height).toBeLessThanOrEqual(MAX_PAGE_HEIGHT);
     expect(toasts).toEqual([PAGE_FULL_MESSAGE]);
+  });
+
+  test('is stopped as over budget when a page takes longer than the deadline, except while the page is hidden', async () => {
+    vi.useFakeTimers();
+    try {
+      let hidden = true;
+      let told: AbortSignal | undefined;
+      // A page that never finishes: the importer waits until its run is stopped.
+      const stuck: FileImporter = async (f, top, placer) => {
+        told = placer.signal;
+        const y = await documentImporter(1)(f, top, placer);
+        return untilStopped(new Promise<number>(() => undefined), placer.signal).then(() => y);
+      };
+      const { model, run, toasts } = setUp(stuck, createBlankState(), 0, () => hidden);
+      const done = run.handleImportFiles([file('stuck.pdf')]);
+      await vi.advanceTimersByTimeAsync(IMPORT_PAGE_DEADLINE_MS * 3);
+      // Nothing is rendered in a hidden window: the deadline waits for it.
+      expect([run.importing, told?.aborted]).toEqual([true, false]);
+      hidden = false;
+      await vi.advanceTimersByTimeAsync(IMPORT_PAGE_DEADLINE_MS);
+      await done;
+      expect(told?.aborted).toBe(true);
+      expect(toasts).toEqual([IMPORT_OVER_BUDGET_MESSAGE]);
+      expect(names(model)).toEqual(['stuck.pdf · 1']);
+      expect(run.importing).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -270,6 +270,7 @@ export class QuillexApp {
       showStatus: (text) => showImportStatus({ status: this.els.importStatus, cancel: this.els.importCancelBtn }, text),
       emptyRenderHost: () => emptyDocumentRenderHost(this.els.documentRenderHost),
       recoverFromStaleModule: (error) => this.recoverFromStaleModule(error),
+      pageHidden: () => document.hidden,
     });
     this.outputFolders = new OutputFolders({
       inHost: isHostRuntime(),

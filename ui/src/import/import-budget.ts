@@ -16,8 +16,11 @@ export const MAX_DOCUMENT_PAGES = 500;
 export const getTooManyPagesMessage = (pages: number): string =>
   `文档共有 ${pages} 页，一次最多导入 ${MAX_DOCUMENT_PAGES} 页`;
 
-/** Longest time one step of a document import (reading the file, laying it out, rendering one page) may take, ms. */
-export const IMPORT_STEP_DEADLINE_MS = 8000;
+/**
+ * Longest an import may go without placing a page, ms: reading and opening a
+ * file count towards its first page. A real page takes a second or two.
+ */
+export const IMPORT_PAGE_DEADLINE_MS = 8000;
 
 /** The tallest a page may grow through an import: what a stored board may hold. */
 export { MAX_PAGE_HEIGHT };
@@ -38,31 +41,25 @@ export class ImportOverBudget extends Error {
   }
 }
 
-/** Fails with `ImportCancelled` once the run has been stopped. */
-export function throwIfCancelled(signal: AbortSignal): void {
-  if (signal.aborted) throw new ImportCancelled();
+/** Why a run stopped: the error it was stopped with, else as cancelled. */
+const stopReason = (signal: AbortSignal): Error => (signal.reason instanceof Error ? signal.reason : new ImportCancelled());
+
+/** Fails with the reason the run was stopped (cancelled, over budget) once it has been. */
+export function throwIfStopped(signal: AbortSignal): void {
+  if (signal.aborted) throw stopReason(signal);
 }
 
 /**
- * Waits for `work`, but no longer than `deadlineMs` (then it fails with the
- * budget message) and no longer than the run lasts (then it fails as
- * cancelled). The work itself is not stopped here: the caller frees what it
- * started (terminates the worker, removes the frame) when this fails.
+ * Waits for `work`, but no longer than the run goes on: once it is stopped
+ * this fails with the reason. The work itself is not stopped here: the
+ * caller frees what it started (ends the worker, removes the frame).
  */
-export function withinBudget<T>(work: Promise<T>, signal: AbortSignal, deadlineMs = Infinity): Promise<T> {
+export function untilStopped<T>(work: Promise<T>, signal: AbortSignal): Promise<T> {
   return new Promise<T>((resolve, reject) => {
-    const stop = (error: Error) => {
-      done();
-      reject(error);
-    };
-    const onAbort = () => stop(new ImportCancelled());
-    const timer = Number.isFinite(deadlineMs) ? setTimeout(() => stop(new ImportOverBudget()), deadlineMs) : 0;
-    const done = () => {
-      clearTimeout(timer);
-      signal.removeEventListener('abort', onAbort);
-    };
-    if (signal.aborted) return onAbort();
-    signal.addEventListener('abort', onAbort);
+    const onStop = () => reject(stopReason(signal));
+    if (signal.aborted) return onStop();
+    signal.addEventListener('abort', onStop, { once: true });
+    const done = () => signal.removeEventListener('abort', onStop);
     work.then(
       (value) => {
         done();

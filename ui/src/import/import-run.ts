@@ -5,7 +5,8 @@
 // meanwhile, so it holds no open edit: every placement is an edit of its own,
 // and the run becomes one undo step when it ends (see BoardModel.beginRun).
 // Each placement asks for a save, so the pages of a long run reach the store
-// while it runs; the user can stop a run from the status pill.
+// while it runs. The user can stop a run from the status pill, and a run that
+// places nothing for too long (a hostile file) is stopped as over budget.
 import type { BoardModel, EditRun } from '../model/board-model';
 import type { BoardState, ImportItem } from '../model/records';
 import {
@@ -19,7 +20,9 @@ import {
   type ImportFileKind,
   type PastedItem,
 } from './file-kinds';
-import { MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE, throwIfCancelled } from './import-budget';
+import {
+  IMPORT_PAGE_DEADLINE_MS, ImportCancelled, ImportOverBudget, MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE, throwIfStopped,
+} from './import-budget';
 import type { PagePlacer, PlacedBlob } from './page-placer';
 import { getImportStartY, placeImportItem } from './placement';
 import { getImageDimensions } from './raster';
@@ -48,6 +51,8 @@ export interface ImportRunHost {
   emptyRenderHost(): void;
   /** Whether the failure was a stale module and a reload is under way. */
   recoverFromStaleModule(error: unknown): boolean;
+  /** Whether the board's page is hidden (a minimised window), when nothing is rendered and the page deadline waits. */
+  pageHidden(): boolean;
 }
 
 /** A run in progress: its board, its undo step, the items it placed, and each page's height before and after it. */
@@ -56,8 +61,10 @@ interface RunState {
   run: EditRun;
   placed: Set<string>;
   heights: Map<string, { before: number; after: number }>;
-  /** Aborted when the user stops the run. */
+  /** Aborted, with the reason, when the user stops the run or it goes past its budget. */
   stop: AbortController;
+  /** Stops the run when the page in progress takes too long. */
+  pageClock?: ReturnType<typeof setTimeout>;
 }
 
 /** Thrown inside a run whose board was replaced by another one: the run just stops. */
@@ -89,7 +96,16 @@ export class ImportRun implements PagePlacer {
 
   /** Stops the current run: what it placed stays, the file in progress places nothing more. */
   cancelImport(): void {
-    this.current?.stop.abort();
+    this.current?.stop.abort(new ImportCancelled());
+  }
+
+  /** Starts the clock of the next page: a run that places nothing within the deadline is stopped as over budget. */
+  private restartPageClock(current: RunState): void {
+    clearTimeout(current.pageClock);
+    current.pageClock = setTimeout(() => {
+      if (this.host.pageHidden()) this.restartPageClock(current);
+      else current.stop.abort(new ImportOverBudget());
+    }, IMPORT_PAGE_DEADLINE_MS);
   }
 
   /** Imports the files in order; completes when the run has ended, well or not. */
@@ -108,6 +124,7 @@ export class ImportRun implements PagePlacer {
         this.setImportStatus(getImportReadingStatus(file.name));
         const kind = getImportFileKind(file);
         if (!kind) throw new Error(getUnsupportedFileMessage(getImportExtension(file.name)));
+        this.restartPageClock(current);
         y = await this.host.importers[kind](file, y, this);
         count++;
       }
@@ -123,6 +140,7 @@ export class ImportRun implements PagePlacer {
       this.host.resizeBoard();
       this.host.scheduleSave();
     } finally {
+      clearTimeout(current.pageClock);
       this.current = null;
       this.importing = false;
       this.setImportStatus('');
@@ -151,7 +169,7 @@ export class ImportRun implements PagePlacer {
   async appendImportedBlob(page: PlacedBlob): Promise<number> {
     const current = this.current;
     if (!current) throw new Error('An item can only be placed during an import run');
-    throwIfCancelled(current.stop.signal);
+    throwIfStopped(current.stop.signal);
     let { pixelWidth, pixelHeight } = page;
     if (!pixelWidth || !pixelHeight) ({ width: pixelWidth, height: pixelHeight } = await getImageDimensions(page.blob));
     const model = this.host.model;
@@ -189,6 +207,7 @@ export class ImportRun implements PagePlacer {
     this.host.selectImport(assetId);
     this.host.resizeBoard();
     this.host.scheduleSave();
+    this.restartPageClock(current);
     return placement.nextY;
   }
 

@@ -3,9 +3,8 @@
 // are rendered strictly one after another: a page raster is tens of
 // megabytes, and only one may exist at a time. A document of more pages than
 // one import takes is refused before anything is rendered.
-import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { uid } from '../../model/records';
-import { MAX_DOCUMENT_PAGES, getTooManyPagesMessage, withinBudget } from '../import-budget';
+import { MAX_DOCUMENT_PAGES, getTooManyPagesMessage, untilStopped } from '../import-budget';
 import { placeRenderedPage, type PagePlacer } from '../page-placer';
 import { openPdfDocument } from './open-pdf-document';
 import { renderPdfPage } from './render-pdf-page';
@@ -23,8 +22,9 @@ export const getPdfImportStatus = (pageNumber: number, pageCount: number): strin
  */
 export async function importPdfFile(file: File, top: number, placer: PagePlacer): Promise<number> {
   const { signal } = placer;
-  const bytes = new Uint8Array(await withinBudget(file.arrayBuffer(), signal));
-  const { document: pdf } = await openPdfDocument(bytes, signal);
+  const bytes = new Uint8Array(await untilStopped(file.arrayBuffer(), signal));
+  const opened = await openPdfDocument(bytes, signal);
+  const pdf = opened.document;
   try {
     const pageCount = pdf.numPages;
     if (pageCount < 1) throw new Error(PDF_NO_PAGES_MESSAGE);
@@ -41,16 +41,7 @@ export async function importPdfFile(file: File, top: number, placer: PagePlacer)
     await pdf.cleanup();
     return y;
   } finally {
-    await releaseDocument(pdf);
+    // Without this every import would leave a worker with a copy of its file behind.
+    await opened.close();
   }
-}
-
-/**
- * Ends the document and its worker, which holds a copy of the whole file and
- * may still be parsing a page that ran out of time; without this every import
- * would leave one behind. Nothing the user could act on can go wrong here, so
- * a failure is not reported.
- */
-async function releaseDocument(pdf: PDFDocumentProxy): Promise<void> {
-  await pdf.destroy().catch(() => undefined);
 }

@@ -2,7 +2,7 @@
 // as one item of the file's group.
 import { uid } from '../../model/records';
 import { CANVAS_ENCODE_FAILED_MESSAGE } from '../file-kinds';
-import { throwIfCancelled } from '../import-budget';
+import { throwIfStopped } from '../import-budget';
 import { nextMacrotask } from '../next-macrotask';
 import { placeRenderedPage, type PagePlacer } from '../page-placer';
 import { createCanvas, releaseTemporaryCanvas } from '../raster';
@@ -49,7 +49,7 @@ export async function importTextFile(
   let pages: string[][];
   try {
     // Between slices the run may have been stopped: the wrapping stops with it.
-    const yieldToPage = () => nextMacrotask().then(() => throwIfCancelled(placer.signal));
+    const yieldToPage = () => nextMacrotask().then(() => throwIfStopped(placer.signal));
     pages = await paginateTextInSlices(font.measure, text, { yieldToPage });
   } finally {
     font.release();

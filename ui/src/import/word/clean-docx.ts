@@ -1,8 +1,7 @@
-// Runs the package cleaning of a Word file in a worker of its own, within
-// the time of one import step; the worker is ended afterwards whatever
-// happened, which also stops a cleaning the user cancelled. Where no worker
-// can start, the cleaning runs here.
-import { IMPORT_STEP_DEADLINE_MS, ImportOverBudget, withinBudget } from '../import-budget';
+// Runs the package cleaning of a Word file in a worker of its own; the
+// worker is ended afterwards whatever happened, which also stops a cleaning
+// whose run was stopped. Where no worker can start, the cleaning runs here.
+import { ImportOverBudget, untilStopped } from '../import-budget';
 import { cleanWordPackage } from './clean-package';
 import type { PackageCleanerAnswer } from './package-cleaner.worker';
 
@@ -31,13 +30,13 @@ function startWorker(): Worker | null {
   }
 }
 
-/** The file's package as docx-preview may read it; fails with the budget message, or as cancelled. */
+/** The file's package as docx-preview may read it; fails with the budget message, or with the reason the run stopped. */
 export async function cleanDocx(file: Blob, signal: AbortSignal): Promise<Uint8Array> {
-  const bytes = await withinBudget(file.arrayBuffer(), signal);
+  const bytes = await untilStopped(file.arrayBuffer(), signal);
   const worker = startWorker();
   if (!worker) return cleanWordPackage(new Uint8Array(bytes));
   try {
-    const cleaned = await withinBudget(cleanInWorker(worker, bytes), signal, IMPORT_STEP_DEADLINE_MS);
+    const cleaned = await untilStopped(cleanInWorker(worker, bytes), signal);
     return cleaned ?? cleanWordPackage(new Uint8Array(bytes));
   } finally {
     worker.terminate();

@@ -2,11 +2,8 @@
 // docx-preview lays the document out into printed pages, what it made is
 // made inert and shown in a sandboxed frame inside the off-screen render
 // host, and each page is photographed as one item. docx-preview is fetched on
-// the first Word import only. Each step has a deadline and ends when the
-// user stops the run.
-import {
-  IMPORT_STEP_DEADLINE_MS, MAX_DOCUMENT_PAGES, getTooManyPagesMessage, throwIfCancelled, withinBudget,
-} from '../import-budget';
+// the first Word import only. Every wait ends when the run is stopped.
+import { MAX_DOCUMENT_PAGES, getTooManyPagesMessage, throwIfStopped, untilStopped } from '../import-budget';
 import type { PagePlacer } from '../page-placer';
 import { cleanDocx } from './clean-docx';
 import { emptyDocumentRenderHost } from './document-render-host';
@@ -77,13 +74,13 @@ export async function importDocxFile(
   try {
     const docx = await import('docx-preview');
     const cleaned = await cleanDocx(file, signal);
-    const nodes = await withinBudget(layOutDocument(docx, cleaned), signal, IMPORT_STEP_DEADLINE_MS);
+    const nodes = await untilStopped(layOutDocument(docx, cleaned), signal);
     const pageCount = pageSections(nodes).length;
     if (pageCount > MAX_DOCUMENT_PAGES) throw new Error(getTooManyPagesMessage(pageCount));
-    const frame = await withinBudget(openRenderFrame(renderHost), signal, IMPORT_STEP_DEADLINE_MS);
-    throwIfCancelled(signal);
+    const frame = await untilStopped(openRenderFrame(renderHost), signal);
+    throwIfStopped(signal);
     frame.body.append(...makeInert(nodes));
-    await withinBudget(waitForDocumentRender(frame.body, WORD_SETTLE_DELAY), signal, IMPORT_STEP_DEADLINE_MS);
+    await untilStopped(waitForDocumentRender(frame.body, WORD_SETTLE_DELAY), signal);
     const pages = Array.from(frame.querySelectorAll<HTMLElement>('section.docx')).filter(hasLayoutBox);
     if (!pages.length) throw new Error(NO_WORD_PAGES_MESSAGE);
     return await rasterizeElements(pages, file, 'word', top, placer);

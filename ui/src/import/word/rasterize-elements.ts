@@ -2,7 +2,7 @@
 // import item. html2canvas is large and only Word import needs it, so it is
 // fetched on the first page to photograph, not with the board.
 import { uid } from '../../model/records';
-import { IMPORT_STEP_DEADLINE_MS, withinBudget } from '../import-budget';
+import { untilStopped } from '../import-budget';
 import { placeRenderedPage, type ImportItemType, type PagePlacer } from '../page-placer';
 import { releaseTemporaryCanvas } from '../raster';
 import { DOCUMENT_IMPORT_SCALE, getPageRasterScale } from './raster-scale';
@@ -16,9 +16,8 @@ const layoutSize = (scrolled: number, client: number): number => scrolled || cli
 
 /**
  * Rasterises and places each element as one item of the group, in order, each
- * below the previous one; answers the y for the next item. A page that takes
- * longer than an import step may ends the import, as does the user stopping
- * the run. A failed import of html2canvas is passed on untouched: the run
+ * below the previous one; answers the y for the next item. A run stopped
+ * meanwhile (by the user, or for a page that takes too long) ends it. A failed import of html2canvas is passed on untouched: the run
  * recognises a stale module by it.
  */
 export async function rasterizeElements(
@@ -44,7 +43,7 @@ export async function rasterizeElements(
     });
     let canvas: HTMLCanvasElement;
     try {
-      canvas = await withinBudget(photograph, placer.signal, IMPORT_STEP_DEADLINE_MS);
+      canvas = await untilStopped(photograph, placer.signal);
     } catch (error) {
       // A photograph that still arrives is freed at once.
       photograph.then(releaseTemporaryCanvas, () => undefined);
