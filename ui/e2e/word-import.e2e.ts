@@ -250,6 +250,55 @@ test('a handler that got into the frame runs neither there nor in the copy html2
   expect(result).toEqual({ ran: null, pixel: [30, 136, 229], size: [200, 100] });
 });
 
+test('what docx-preview made is made inert before it is shown: no script, no handler, no address or style that reaches out', async () => {
+  const result = await page.evaluate(async () => {
+    const { makeInert } = (await window.quillexImport('/src/import/word/inert-document.ts')) as typeof import('../src/import/word/inert-document');
+    const make = (html: string) => {
+      const template = document.createElement('div');
+      template.innerHTML = html;
+      return Array.from(template.childNodes);
+    };
+    const nodes = make(
+      '<style>.docx p { color: red; } .docx-wrapper { background: url(http://127.0.0.1:9/a.png) } ' +
+        '@import url(http://127.0.0.1:9/b.css); @font-face { font-family: f; src: url(blob:x) }</style>' +
+        '<script>top.__ran = 1</script><iframe srcdoc="x"></iframe>' +
+        '<div class="docx-wrapper"><section class="docx" style="background-image: url(http://127.0.0.1:9/c.png); color: blue">' +
+        '<img src="http://127.0.0.1:9/d.png" onerror="top.__ran = 2"><img src="blob:http://page/e">' +
+        '<a href="javascript:top.__ran = 3">j</a><a href="file:///etc/passwd">f</a><a href="https://example.com/">w</a>' +
+        '<a href="mailto:t@example.com">m</a><a href="#note">n</a><object data="x.swf"></object><embed src="y">' +
+        '<svg><image href="http://127.0.0.1:9/f.png"></image><image href="blob:http://page/g"></image>' +
+        '<rect fill="url(http://127.0.0.1:9/h.svg#p)" stroke="url(#own)"></rect><script>top.__ran = 4</script></svg>' +
+        '</section></div>',
+    );
+    const kept = makeInert(nodes);
+    const holder = document.createElement('div');
+    holder.append(...kept);
+    return {
+      tags: kept.map((node) => node.nodeName.toLowerCase()),
+      css: holder.querySelector('style')!.textContent!.replace(/\s+/g, ' '),
+      section: holder.querySelector('section')!.getAttribute('style'),
+      images: Array.from(holder.querySelectorAll('img'), (image) => image.getAttribute('src')),
+      links: Array.from(holder.querySelectorAll('a'), (link) => link.getAttribute('href')),
+      pictures: Array.from(holder.querySelectorAll('image'), (image) => image.getAttribute('href')),
+      rect: [holder.querySelector('rect')!.getAttribute('fill'), holder.querySelector('rect')!.getAttribute('stroke')],
+      left: holder.querySelectorAll('script, iframe, object, embed, [onerror]').length,
+    };
+  });
+  const { css, ...rest } = result;
+  expect(css).not.toMatch(/127\.0\.0\.1|@import|url\(http/);
+  expect(css).toContain('.docx p { color: red; }');
+  expect(css).toContain('@font-face { font-family: f; src: url("blob:x"); }');
+  expect(rest).toEqual({
+    tags: ['style', 'div'],
+    section: 'color: blue;',
+    images: [null, 'blob:http://page/e'],
+    links: [null, null, 'https://example.com/', 'mailto:t@example.com', '#note'],
+    pictures: [null, 'blob:http://page/g'],
+    rect: [null, 'url(#own)'],
+    left: 0,
+  });
+});
+
 describe('a renderer that cannot be loaded', () => {
   // A new build replaces the lazily loaded chunks; a page still running the
   // old build then fails to fetch them. The failure must reach the import run

@@ -89,7 +89,7 @@ export class ImportRun implements PagePlacer {
     this.host.showStatus(text);
   }
 
-  /** Aborted when the user stops the current run. */
+  /** Aborted, with the reason, when the current run is stopped: by the user, or for going past its budget. */
   get signal(): AbortSignal {
     return (this.current?.stop ?? this.idle).signal;
   }

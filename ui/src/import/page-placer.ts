@@ -26,7 +26,7 @@ export interface PagePlacer {
   appendImportedBlob(page: PlacedBlob): Promise<number>;
   /** Shows progress in the status pill. */
   setImportStatus(text: string): void;
-  /** Aborted when the user stops the run: an importer stops its work and frees what it holds. */
+  /** Aborted when the run is stopped (by the user, or for going past its budget): an importer stops its work and frees what it holds. */
   readonly signal: AbortSignal;
 }
 

@@ -61,6 +61,13 @@ export function cleanStyleSheet(text: string): string {
   return kept.join('\n');
 }
 
+/** Whether an attribute other than `style` may stay on the element: no handler, only allowed addresses, no outside loads. */
+function mayKeepAttribute(element: string, attribute: string, value: string): boolean {
+  if (attribute.startsWith('on')) return false;
+  if (ADDRESS_ATTRIBUTES.has(attribute) || attribute.endsWith(':href')) return isAllowedAddress(element, attribute, value);
+  return !fetchesFromOutside(value);
+}
+
 function cleanElement(element: Element): void {
   const name = element.localName.toLowerCase();
   if (FORBIDDEN_ELEMENTS.has(name)) {
@@ -73,12 +80,7 @@ function cleanElement(element: Element): void {
     if (attributeName === 'style') {
       const { style } = element as HTMLElement | SVGElement;
       if (style) dropFetchingDeclarations(style);
-    } else if (
-      attributeName.startsWith('on') ||
-      (ADDRESS_ATTRIBUTES.has(attributeName) || attributeName.endsWith(':href')
-        ? !isAllowedAddress(name, attributeName, attribute.value)
-        : fetchesFromOutside(attribute.value))
-    ) {
+    } else if (!mayKeepAttribute(name, attributeName, attribute.value)) {
       element.removeAttribute(attribute.name);
     }
   }
