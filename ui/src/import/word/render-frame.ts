@@ -3,6 +3,7 @@
 // carries can run there, its styles cannot reach the board, and the frame
 // html2canvas makes to copy a page is created inside it and so inherits the
 // same sandbox. It stays same-origin so that the board can fill and read it.
+import { IMPORT_FAILED_MESSAGE } from '../file-kinds';
 
 /** Width of the area a document is laid out in, CSS pixels. */
 const LAYOUT_WIDTH = 1100;
@@ -30,7 +31,7 @@ export function openRenderFrame(host: HTMLElement): Promise<Document> {
     frame.addEventListener('load', () => {
       const document = frame.contentDocument;
       if (document?.body) resolve(document);
-      else reject(new Error('the render frame has no document'));
+      else reject(new Error(IMPORT_FAILED_MESSAGE));
     }, { once: true });
     host.append(frame);
   });
