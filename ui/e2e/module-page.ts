@@ -12,7 +12,7 @@ declare global {
 const APP_ENTRY = /<script type="module" src="[^"]*src\/main\.ts"><\/script>/;
 // Module imports go through the page: a dynamic import written in a test's
 // page function would be rewritten by the test runner for Node.
-const MODULE_LOADER = "<script type=\"module\">import '/src/styles.css'; window.quillexImport = (path) => import(path);</script>";
+const MODULE_LOADER = '<script type="module" src="/e2e/module-loader.ts"></script>';
 
 /** Opens the page served by `serveSources` at `url`, without starting the board. */
 export async function openModulePage(browser: Browser, url: string): Promise<Page> {

@@ -157,6 +157,7 @@ async function runImport(bytes: Uint8Array, name = 'file.pdf', marks: MarkRect[]
         setImportStatus(text: string) {
           events.push(text);
         },
+        signal: new AbortController().signal,
       };
       const file = new File([new Uint8Array(bytes)], name, { type: 'application/pdf' });
       try {
@@ -278,7 +279,7 @@ describe('PDF import in the browser', () => {
         const library = await test.pdfLibrary.loadPdfLibrary();
         const pdf = await library.getDocument({ data: new Uint8Array(bytes), password: 'secret' }).promise;
         try {
-          const canvas = await test.pdfRender.renderPdfPage(await pdf.getPage(2));
+          const canvas = await test.pdfRender.renderPdfPage(pdf, 2, new AbortController().signal);
           const x = Math.floor(((mark.left + mark.right) / 2) * canvas.width);
           const y = Math.floor(((mark.top + mark.bottom) / 2) * canvas.height);
           return Array.from(canvas.getContext('2d')!.getImageData(x, y, 1, 1).data.slice(0, 3));

@@ -26,10 +26,12 @@ async function base64(blob: Blob): Promise<string> {
   return btoa(text);
 }
 
-export function createRecordingPlacer(): RecordingPlacer {
+/** `signal`: the run's stop signal; by default one that never fires. */
+export function createRecordingPlacer(signal: AbortSignal = new AbortController().signal): RecordingPlacer {
   const placer: RecordingPlacer = {
     events: [],
     placements: [],
+    signal,
     setImportStatus(text) {
       placer.events.push({ status: text });
     },

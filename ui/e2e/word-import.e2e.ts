@@ -21,6 +21,8 @@ interface ImportOutcome extends Recorded {
   /** Ids of the elements html2canvas is told to leave out, after the import and at each placement. */
   leftOut: string[];
   leftOutWhilePlacing: string[][];
+  /** The frames of the board's own document at each placement: their sandbox and whether the render host holds them. */
+  framesWhilePlacing: { sandbox: string | null; inRenderHost: boolean }[][];
 }
 
 let browser: Browser;
@@ -63,8 +65,13 @@ function importDocx(
       const place = placer.appendImportedBlob.bind(placer);
       const leftOut = () => Array.from(document.querySelectorAll('[data-html2canvas-ignore]'), (element) => element.id);
       const leftOutWhilePlacing: string[][] = [];
+      const framesWhilePlacing: { sandbox: string | null; inRenderHost: boolean }[][] = [];
       placer.appendImportedBlob = async (placed) => {
         leftOutWhilePlacing.push(leftOut());
+        framesWhilePlacing.push(Array.from(document.querySelectorAll('iframe'), (frame) => ({
+          sandbox: frame.getAttribute('sandbox'),
+          inRenderHost: host.contains(frame),
+        })));
         if (placed.groupIndex === failOnPlacement) throw new Error('存储失败');
         return place(placed);
       };
@@ -75,6 +82,7 @@ function importDocx(
         leftInHost: host.childNodes.length,
         leftOut: leftOut(),
         leftOutWhilePlacing,
+        framesWhilePlacing,
       });
       try {
         const y = await importDocxFile(new File([new Uint8Array(bytes)], name), 10, placer, host);
@@ -175,8 +183,8 @@ describe('a file that is not a Word document', () => {
   const sectionProperties = '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>';
   test.each([
     ['a ZIP of something else', () => makeNotWordZip(), /^没有识别到 Word 页面$/],
-    ['random bytes', () => Uint8Array.from({ length: 4096 }, (_, i) => (i * 7919) % 251), /end of central directory/],
-    ['an empty file', () => new Uint8Array(), /Corrupted zip/],
+    ['random bytes', () => Uint8Array.from({ length: 4096 }, (_, i) => (i * 7919) % 251), /^文件过大或已损坏，已停止导入$/],
+    ['an empty file', () => new Uint8Array(), /^文件过大或已损坏，已停止导入$/],
     ['a package without its main document', () => makeWordPackage(null), /^没有识别到 Word 页面$/],
     ['a main document that is not Word XML', () => makeWordPackage('<?xml version="1.0"?><notes/>'), /^没有识别到 Word 页面$/],
     ['a main document with broken XML', () => makeWordPackage('<w:document'), /error on line 1/],
@@ -205,17 +213,90 @@ test('a failure to place a page ends the import with that failure and an empty r
   expect(outcome.leftOut).toEqual([]);
 });
 
-test('the board around the render host is left out of the photographs, and only while they are taken', async () => {
-  // Cloned along with each page, a written board makes every page take
-  // seconds; left out, the pages look the same (their pixels are checked above).
+test('pages are laid out and photographed in a sandboxed frame of the render host: the board is neither copied nor marked', async () => {
+  // html2canvas copies the document of the element it photographs; in the
+  // frame that is the Word document alone, never the board with its ink.
   await page.evaluate(() => document.getElementById('toast')!.setAttribute('data-html2canvas-ignore', ''));
-  const outcome = await importDocx(page, await makeDocx(1), 'x.docx');
+  const outcome = await importDocx(page, await makeDocx(2), 'x.docx');
   await page.evaluate(() => document.getElementById('toast')!.removeAttribute('data-html2canvas-ignore'));
-  expect(outcome.placements.length).toBe(1);
-  const whilePlacing = outcome.leftOutWhilePlacing[0];
-  expect(whilePlacing).toEqual(expect.arrayContaining(['appShell', 'toast', 'documentsDialog']));
-  expect(whilePlacing).not.toContain('documentRenderHost');
+  expect(outcome.placements.length).toBe(2);
+  expect(outcome.leftOutWhilePlacing).toEqual([['toast'], ['toast']]);
+  expect(outcome.framesWhilePlacing).toEqual([
+    [{ sandbox: 'allow-same-origin', inRenderHost: true }],
+    [{ sandbox: 'allow-same-origin', inRenderHost: true }],
+  ]);
   expect(outcome.leftOut).toEqual(['toast']);
+});
+
+test('a handler that got into the frame runs neither there nor in the copy html2canvas makes of it', async () => {
+  const result = await page.evaluate(async () => {
+    const { openRenderFrame } = (await window.quillexImport('/src/import/word/render-frame.ts')) as typeof import('../src/import/word/render-frame');
+    const { default: html2canvas } = (await window.quillexImport('/node_modules/.vite/deps/html2canvas.js')) as typeof import('html2canvas');
+    const host = document.getElementById('documentRenderHost')!;
+    const ran = window as unknown as { __ranInFrame?: string };
+    try {
+      const frame = await openRenderFrame(host);
+      frame.body.innerHTML =
+        '<section style="width: 200px; height: 100px; background: rgb(30, 136, 229)">' +
+        '<img src="data:," onerror="top.__ranInFrame = \'img\'"><svg onload="top.__ranInFrame = \'svg\'"></svg></section>';
+      const canvas = await html2canvas(frame.querySelector('section')!, { scale: 1, backgroundColor: '#ffffff', logging: false });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const pixel = Array.from(canvas.getContext('2d')!.getImageData(100, 50, 1, 1).data.slice(0, 3));
+      return { ran: ran.__ranInFrame ?? null, pixel, size: [canvas.width, canvas.height] };
+    } finally {
+      host.replaceChildren();
+    }
+  });
+  expect(result).toEqual({ ran: null, pixel: [30, 136, 229], size: [200, 100] });
+});
+
+test('what docx-preview made is made inert before it is shown: no script, no handler, no address or style that reaches out', async () => {
+  const result = await page.evaluate(async () => {
+    const { makeInert } = (await window.quillexImport('/src/import/word/inert-document.ts')) as typeof import('../src/import/word/inert-document');
+    const make = (html: string) => {
+      const template = document.createElement('div');
+      template.innerHTML = html;
+      return Array.from(template.childNodes);
+    };
+    const nodes = make(
+      '<style>.docx p { color: red; } .docx-wrapper { background: url(http://127.0.0.1:9/a.png) } ' +
+        '@import url(http://127.0.0.1:9/b.css); @font-face { font-family: f; src: url(blob:x) }</style>' +
+        '<script>top.__ran = 1</script><iframe srcdoc="x"></iframe>' +
+        '<div class="docx-wrapper"><section class="docx" style="background-image: url(http://127.0.0.1:9/c.png); color: blue">' +
+        '<img src="http://127.0.0.1:9/d.png" onerror="top.__ran = 2"><img src="blob:http://page/e">' +
+        '<a href="javascript:top.__ran = 3">j</a><a href="file:///etc/passwd">f</a><a href="https://example.com/">w</a>' +
+        '<a href="mailto:t@example.com">m</a><a href="#note">n</a><object data="x.swf"></object><embed src="y">' +
+        '<svg><image href="http://127.0.0.1:9/f.png"></image><image href="blob:http://page/g"></image>' +
+        '<rect fill="url(http://127.0.0.1:9/h.svg#p)" stroke="url(#own)"></rect><script>top.__ran = 4</script></svg>' +
+        '</section></div>',
+    );
+    const kept = makeInert(nodes);
+    const holder = document.createElement('div');
+    holder.append(...kept);
+    return {
+      tags: kept.map((node) => node.nodeName.toLowerCase()),
+      css: holder.querySelector('style')!.textContent!.replace(/\s+/g, ' '),
+      section: holder.querySelector('section')!.getAttribute('style'),
+      images: Array.from(holder.querySelectorAll('img'), (image) => image.getAttribute('src')),
+      links: Array.from(holder.querySelectorAll('a'), (link) => link.getAttribute('href')),
+      pictures: Array.from(holder.querySelectorAll('image'), (image) => image.getAttribute('href')),
+      rect: [holder.querySelector('rect')!.getAttribute('fill'), holder.querySelector('rect')!.getAttribute('stroke')],
+      left: holder.querySelectorAll('script, iframe, object, embed, [onerror]').length,
+    };
+  });
+  const { css, ...rest } = result;
+  expect(css).not.toMatch(/127\.0\.0\.1|@import|url\(http/);
+  expect(css).toContain('.docx p { color: red; }');
+  expect(css).toContain('@font-face { font-family: f; src: url("blob:x"); }');
+  expect(rest).toEqual({
+    tags: ['style', 'div'],
+    section: 'color: blue;',
+    images: [null, 'blob:http://page/e'],
+    links: [null, null, 'https://example.com/', 'mailto:t@example.com', '#note'],
+    pictures: [null, 'blob:http://page/g'],
+    rect: [null, 'url(#own)'],
+    left: 0,
+  });
 });
 
 describe('a renderer that cannot be loaded', () => {

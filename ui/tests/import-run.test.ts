@@ -1,12 +1,15 @@
 // The import run against the real board model and undo history: one undo
 // step for the whole run even while the user keeps writing, failures that
 // keep what was placed, and a board switched away from in the middle.
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { BoardModel } from '../src/model/board-model';
 import { createBlankState, type BoardState, type StrokeRecord } from '../src/model/records';
 import { History } from '../src/store/history';
 import { UndoRecorder } from '../src/store/undo-recorder';
 import { ImportRun, type FileImporter } from '../src/import/import-run';
+import {
+  IMPORT_CANCELLED_MESSAGE, IMPORT_OVER_BUDGET_MESSAGE, IMPORT_PAGE_DEADLINE_MS, MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE, untilStopped,
+} from '../src/import/import-budget';
 import type { PagePlacer } from '../src/import/page-placer';
 
 const stroke = (id: string) => ({ id, style: 'pen', color: '#000', size: 2, points: [], rawPoints: [] }) as StrokeRecord;
@@ -35,30 +38,35 @@ function documentImporter(pages: number, gates: Record<number, Promise<void>> = 
   };
 }
 
-function setUp(pdf: FileImporter, board: BoardState = createBlankState()) {
+function setUp(pdf: FileImporter, board: BoardState = createBlankState(), visibleTop = 0, pageHidden = () => false) {
   const model = new BoardModel(board);
   const history = new History();
   model.useRecorder(new UndoRecorder(history));
   const toasts: string[] = [];
   const statuses: string[] = [];
-  let keys = 0;
+  const stored: string[] = [];
+  let saves = 0;
   let tool = 'pen';
   const run = new ImportRun({
     model,
-    saveAsset: async () => `asset-${++keys}`,
+    saveAsset: async () => {
+      stored.push(`asset-${stored.length + 1}`);
+      return stored.at(-1)!;
+    },
     importers: { image: pdf, pdf, docx: pdf, text: pdf },
     logicalWidth: () => 1000,
-    visibleTop: () => 0,
+    visibleTop: () => visibleTop,
     selectImport: () => undefined,
     selectSelectTool: () => (tool = 'select'),
     resizeBoard: () => undefined,
-    scheduleSave: () => undefined,
+    scheduleSave: () => saves++,
     showToast: (text) => toasts.push(text),
     showStatus: (text) => statuses.push(text),
     emptyRenderHost: () => undefined,
     recoverFromStaleModule: () => false,
+    pageHidden,
   });
-  return { model, history, run, toasts, statuses, tool: () => tool };
+  return { model, history, run, toasts, statuses, stored, saves: () => saves, tool: () => tool };
 }
 
 const file = (name: string) => new File(['x'], name);
@@ -148,5 +156,88 @@ describe('an import run', () => {
     expect(history.undoStack).toHaveLength(0);
     expect(toasts).toEqual([]);
     expect(run.importing).toBe(false);
+  });
+
+  test('asks for a save at every placement, so the pages of a long run reach the store while it runs', async () => {
+    const gates = [gate(), gate()];
+    const { model, run, saves } = setUp(documentImporter(3, { 1: gates[0].promise, 2: gates[1].promise }));
+    const done = run.handleImportFiles([file('long.pdf')]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect([names(model).length, saves()]).toEqual([1, 1]);
+    gates[0].open();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect([names(model).length, saves()]).toEqual([2, 2]);
+    gates[1].open();
+    await done;
+    expect(names(model)).toHaveLength(3);
+    expect(saves()).toBeGreaterThanOrEqual(3);
+  });
+
+  test('stopped from the pill: the file in progress places nothing more, its importer is told, and what was placed stays as one step', async () => {
+    const second = gate();
+    let told: AbortSignal | undefined;
+    const importer: FileImporter = async (f, top, placer) => {
+      told = placer.signal;
+      const y = await documentImporter(1)(f, top, placer);
+      await second.promise;
+      return documentImporter(2)(f, y, placer);
+    };
+    const { model, history, run, toasts, statuses, stored } = setUp(importer);
+    const done = run.handleImportFiles([file('a.pdf'), file('b.pdf')]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(told?.aborted).toBe(false);
+    run.cancelImport();
+    expect(told?.aborted).toBe(true);
+    second.open();
+    await done;
+    expect(names(model)).toEqual(['a.pdf · 1']);
+    expect(stored).toHaveLength(1);
+    expect(toasts).toEqual([IMPORT_CANCELLED_MESSAGE]);
+    expect([run.importing, statuses.at(-1)]).toEqual([false, '']);
+    expect(history.undoStack).toHaveLength(1);
+    model.undo();
+    expect(names(model)).toEqual([]);
+    // The next run starts with a signal of its own.
+    await run.handleImportFiles([file('c.pdf')]);
+    expect(told?.aborted).toBe(false);
+  });
+
+  test('stops with a message at the page that would make the page taller than a stored page may be, storing nothing of it', async () => {
+    // Each page is placed 900 units wide and 1,260 tall; the run starts 42 below the visible top.
+    const top = MAX_PAGE_HEIGHT - 1_600;
+    const { model, run, toasts, stored } = setUp(documentImporter(5), createBlankState(), top);
+    await run.handleImportFiles([file('tall.pdf')]);
+    expect(names(model)).toEqual(['tall.pdf · 1']);
+    expect(stored).toHaveLength(1);
+    expect(model.page.height).toBeLessThanOrEqual(MAX_PAGE_HEIGHT);
+    expect(toasts).toEqual([PAGE_FULL_MESSAGE]);
+  });
+
+  test('is stopped as over budget when a page takes longer than the deadline, except while the page is hidden', async () => {
+    vi.useFakeTimers();
+    try {
+      let hidden = true;
+      let told: AbortSignal | undefined;
+      // A page that never finishes: the importer waits until its run is stopped.
+      const stuck: FileImporter = async (f, top, placer) => {
+        told = placer.signal;
+        const y = await documentImporter(1)(f, top, placer);
+        return untilStopped(new Promise<number>(() => undefined), placer.signal).then(() => y);
+      };
+      const { model, run, toasts } = setUp(stuck, createBlankState(), 0, () => hidden);
+      const done = run.handleImportFiles([file('stuck.pdf')]);
+      await vi.advanceTimersByTimeAsync(IMPORT_PAGE_DEADLINE_MS * 3);
+      // Nothing is rendered in a hidden window: the deadline waits for it.
+      expect([run.importing, told?.aborted]).toEqual([true, false]);
+      hidden = false;
+      await vi.advanceTimersByTimeAsync(IMPORT_PAGE_DEADLINE_MS);
+      await done;
+      expect(told?.aborted).toBe(true);
+      expect(toasts).toEqual([IMPORT_OVER_BUDGET_MESSAGE]);
+      expect(names(model)).toEqual(['stuck.pdf · 1']);
+      expect(run.importing).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

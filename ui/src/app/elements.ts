@@ -17,6 +17,7 @@ export interface Elements {
   exportBtn: HTMLButtonElement;
   importInput: HTMLInputElement;
   importStatus: HTMLElement;
+  importCancelBtn: HTMLButtonElement;
   documentRenderHost: HTMLElement;
   boardArea: HTMLElement;
   canvasScroll: HTMLElement;

@@ -70,7 +70,7 @@ import { StaleModuleRecovery } from '../import/stale-module';
 import { canvasToBlob, decodeImage, getImageDimensions, releaseTemporaryCanvas } from '../import/raster';
 import { getImportTileSpecs, type ImportBounds } from '../import/tile-geometry';
 import type { PlacedBlob } from '../import/page-placer';
-import { bindImportControls } from '../shell/import-controls';
+import { bindImportControls, showImportStatus } from '../shell/import-controls';
 import { bindRecordDock } from '../shell/record-dock';
 import { bindPenOnlySetting } from '../shell/pen-only-setting';
 import { BoardScrollbars } from '../shell/board-scrollbars';
@@ -290,12 +290,10 @@ export class QuillexApp {
       resizeBoard: () => this.viewport.resizeCanvas(),
       scheduleSave: () => this.scheduleSave(),
       showToast: (text) => this.showToast(text),
-      showStatus: (text) => {
-        this.els.importStatus.textContent = text;
-        this.els.importStatus.hidden = !text;
-      },
+      showStatus: (text) => showImportStatus({ status: this.els.importStatus, cancel: this.els.importCancelBtn }, text),
       emptyRenderHost: () => emptyDocumentRenderHost(this.els.documentRenderHost),
       recoverFromStaleModule: (error) => this.recoverFromStaleModule(error),
+      pageHidden: () => document.hidden,
     });
     this.outputFolders = new OutputFolders({
       inHost: isHostRuntime(),
@@ -478,7 +476,11 @@ export class QuillexApp {
       deleteDocument: (id) => this.session.deleteDocument(id),
       showToast: (text) => this.showToast(text),
     });
-    bindImportControls(this.els.importBtn, this.els.importInput, document, this.importer);
+    bindImportControls(
+      { button: this.els.importBtn, input: this.els.importInput, status: this.els.importStatus, cancel: this.els.importCancelBtn },
+      document,
+      this.importer,
+    );
     this.els.exportBtn.addEventListener('click', () => void this.exportPNG());
     if (!this.overlayMode) this.recording.start();
     bindRecordDock({
@@ -1014,6 +1016,10 @@ export class QuillexApp {
 
   setImportStatus(text = ''): void {
     this.importer.setImportStatus(text);
+  }
+
+  cancelImport(): void {
+    this.importer.cancelImport();
   }
 
   readonly canvasToBlob = canvasToBlob;

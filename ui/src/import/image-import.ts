@@ -3,12 +3,10 @@
 import { uid } from '../model/records';
 import type { PagePlacer } from './page-placer';
 import { IMAGE_HEADER_BYTES, readImageHeaderSize } from './image-header';
+import { MAX_IMAGE_EDGE, MAX_IMAGE_PIXELS } from './image-limits';
 import { getImageDimensions } from './raster';
 
-/** Largest picture taken in: its decode alone takes four bytes a pixel. */
-export const MAX_IMAGE_PIXELS = 50_000_000;
-/** Longest edge a browser reliably decodes into a bitmap. */
-export const MAX_IMAGE_EDGE = 16_384;
+export { MAX_IMAGE_EDGE, MAX_IMAGE_PIXELS };
 
 export const getImageUnreadableMessage = (name: string): string => `图片无法读取：${name}`;
 export const getImageTooLargeMessage = (width: number, height: number): string =>

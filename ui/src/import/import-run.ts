@@ -4,6 +4,9 @@
 // A run can take seconds (a forty-page PDF), and the user may keep writing
 // meanwhile, so it holds no open edit: every placement is an edit of its own,
 // and the run becomes one undo step when it ends (see BoardModel.beginRun).
+// Each placement asks for a save, so the pages of a long run reach the store
+// while it runs. The user can stop a run from the status pill, and a run that
+// places nothing for too long (a hostile file) is stopped as over budget.
 import type { BoardModel, EditRun } from '../model/board-model';
 import type { BoardState, ImportItem } from '../model/records';
 import {
@@ -17,6 +20,9 @@ import {
   type ImportFileKind,
   type PastedItem,
 } from './file-kinds';
+import {
+  IMPORT_PAGE_DEADLINE_MS, ImportCancelled, ImportOverBudget, MAX_PAGE_HEIGHT, PAGE_FULL_MESSAGE, throwIfStopped,
+} from './import-budget';
 import type { PagePlacer, PlacedBlob } from './page-placer';
 import { getImportStartY, placeImportItem } from './placement';
 import { getImageDimensions } from './raster';
@@ -45,6 +51,8 @@ export interface ImportRunHost {
   emptyRenderHost(): void;
   /** Whether the failure was a stale module and a reload is under way. */
   recoverFromStaleModule(error: unknown): boolean;
+  /** Whether the board's page is hidden (a minimised window), when nothing is rendered and the page deadline waits. */
+  pageHidden(): boolean;
 }
 
 /** A run in progress: its board, its undo step, the items it placed, and each page's height before and after it. */
@@ -53,6 +61,10 @@ interface RunState {
   run: EditRun;
   placed: Set<string>;
   heights: Map<string, { before: number; after: number }>;
+  /** Aborted, with the reason, when the user stops the run or it goes past its budget. */
+  stop: AbortController;
+  /** Stops the run when the page in progress takes too long. */
+  pageClock?: ReturnType<typeof setTimeout>;
 }
 
 /** Thrown inside a run whose board was replaced by another one: the run just stops. */
@@ -63,6 +75,8 @@ export class ImportRun implements PagePlacer {
   importing = false;
   /** The current run: its board, its undo step, and what it placed. */
   private current: RunState | null = null;
+  /** Stands in for a run's signal outside a run: never aborted. */
+  private readonly idle = new AbortController();
 
   constructor(private readonly host: ImportRunHost) {}
 
@@ -75,12 +89,33 @@ export class ImportRun implements PagePlacer {
     this.host.showStatus(text);
   }
 
+  /** Aborted, with the reason, when the current run is stopped: by the user, or for going past its budget. */
+  get signal(): AbortSignal {
+    return (this.current?.stop ?? this.idle).signal;
+  }
+
+  /** Stops the current run: what it placed stays, the file in progress places nothing more. */
+  cancelImport(): void {
+    this.current?.stop.abort(new ImportCancelled());
+  }
+
+  /** Starts the clock of the next page: a run that places nothing within the deadline is stopped as over budget. */
+  private restartPageClock(current: RunState): void {
+    clearTimeout(current.pageClock);
+    current.pageClock = setTimeout(() => {
+      if (this.host.pageHidden()) this.restartPageClock(current);
+      else current.stop.abort(new ImportOverBudget());
+    }, IMPORT_PAGE_DEADLINE_MS);
+  }
+
   /** Imports the files in order; completes when the run has ended, well or not. */
   async handleImportFiles(files: readonly File[]): Promise<void> {
     if (this.importing || !files.length) return;
     this.importing = true;
     const model = this.host.model;
-    const current: RunState = { board: model.state, run: model.beginRun(), placed: new Set(), heights: new Map() };
+    const current: RunState = {
+      board: model.state, run: model.beginRun(), placed: new Set(), heights: new Map(), stop: new AbortController(),
+    };
     this.current = current;
     let count = 0;
     try {
@@ -89,6 +124,7 @@ export class ImportRun implements PagePlacer {
         this.setImportStatus(getImportReadingStatus(file.name));
         const kind = getImportFileKind(file);
         if (!kind) throw new Error(getUnsupportedFileMessage(getImportExtension(file.name)));
+        this.restartPageClock(current);
         y = await this.host.importers[kind](file, y, this);
         count++;
       }
@@ -104,6 +140,7 @@ export class ImportRun implements PagePlacer {
       this.host.resizeBoard();
       this.host.scheduleSave();
     } finally {
+      clearTimeout(current.pageClock);
       this.current = null;
       this.importing = false;
       this.setImportStatus('');
@@ -124,31 +161,42 @@ export class ImportRun implements PagePlacer {
     void this.handleImportFiles(files);
   }
 
-  /** Stores the raster, appends its item under the others of the run and selects it; answers the next y. */
+  /**
+   * Stores the raster, appends its item under the others of the run and
+   * selects it; answers the next y. An item that would make the page taller
+   * than a stored page may be ends the run instead, before it is stored.
+   */
   async appendImportedBlob(page: PlacedBlob): Promise<number> {
     const current = this.current;
     if (!current) throw new Error('An item can only be placed during an import run');
-    const assetId = await this.host.saveAsset(page.blob);
+    throwIfStopped(current.stop.signal);
     let { pixelWidth, pixelHeight } = page;
     if (!pixelWidth || !pixelHeight) ({ width: pixelWidth, height: pixelHeight } = await getImageDimensions(page.blob));
     const model = this.host.model;
+    const place = (assetId: string) => {
+      const placement = placeImportItem(
+        {
+          assetId,
+          name: page.name,
+          type: page.type,
+          groupId: page.groupId,
+          groupIndex: page.groupIndex,
+          sourcePixelWidth: pixelWidth,
+          sourcePixelHeight: pixelHeight,
+        },
+        page.top,
+        this.host.logicalWidth(),
+        model.page.height,
+      );
+      if (placement.pageHeight > MAX_PAGE_HEIGHT) throw new Error(PAGE_FULL_MESSAGE);
+      return placement;
+    };
+    place('');
+    const assetId = await this.host.saveAsset(page.blob);
     // Another board opened while the raster was stored: nothing more goes anywhere.
     if (model.state !== current.board) throw new BoardLeft();
     const target = model.page;
-    const placement = placeImportItem(
-      {
-        assetId,
-        name: page.name,
-        type: page.type,
-        groupId: page.groupId,
-        groupIndex: page.groupIndex,
-        sourcePixelWidth: pixelWidth,
-        sourcePixelHeight: pixelHeight,
-      },
-      page.top,
-      this.host.logicalWidth(),
-      target.height,
-    );
+    const placement = place(assetId);
     const before = current.heights.get(target.id)?.before ?? target.height;
     model.edit((edit) => {
       edit.replaceImports([...edit.page.imports, placement.item]);
@@ -158,6 +206,8 @@ export class ImportRun implements PagePlacer {
     current.placed.add(assetId);
     this.host.selectImport(assetId);
     this.host.resizeBoard();
+    this.host.scheduleSave();
+    this.restartPageClock(current);
     return placement.nextY;
   }
 

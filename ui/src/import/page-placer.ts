@@ -1,5 +1,6 @@
 // What a document importer (PDF, Word, text) needs from the import run: a
-// way to place each rendered page, and a status line for its progress.
+// way to place each rendered page, a status line for its progress, and the
+// signal that the user stopped the run.
 import { getDocumentPageName } from './file-kinds';
 import { canvasToBlob, releaseTemporaryCanvas } from './raster';
 
@@ -25,6 +26,8 @@ export interface PagePlacer {
   appendImportedBlob(page: PlacedBlob): Promise<number>;
   /** Shows progress in the status pill. */
   setImportStatus(text: string): void;
+  /** Aborted when the run is stopped (by the user, or for going past its budget): an importer stops its work and frees what it holds. */
+  readonly signal: AbortSignal;
 }
 
 /** One rendered page of a document. */

@@ -1,9 +1,10 @@
 // A PDF file becomes one import item per page, in page order, all in one
 // group so the select tool moves and scales the document as a whole. Pages
 // are rendered strictly one after another: a page raster is tens of
-// megabytes, and only one may exist at a time.
-import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+// megabytes, and only one may exist at a time. A document of more pages than
+// one import takes is refused before anything is rendered.
 import { uid } from '../../model/records';
+import { MAX_DOCUMENT_PAGES, getTooManyPagesMessage, untilStopped } from '../import-budget';
 import { placeRenderedPage, type PagePlacer } from '../page-placer';
 import { openPdfDocument } from './open-pdf-document';
 import { renderPdfPage } from './render-pdf-page';
@@ -20,36 +21,27 @@ export const getPdfImportStatus = (pageNumber: number, pageCount: number): strin
  * next item. On a failure the pages placed so far stay and the error goes on.
  */
 export async function importPdfFile(file: File, top: number, placer: PagePlacer): Promise<number> {
-  const { document: pdf } = await openPdfDocument(new Uint8Array(await file.arrayBuffer()));
+  const { signal } = placer;
+  const bytes = new Uint8Array(await untilStopped(file.arrayBuffer(), signal));
+  const opened = await openPdfDocument(bytes, signal);
+  const pdf = opened.document;
   try {
     const pageCount = pdf.numPages;
     if (pageCount < 1) throw new Error(PDF_NO_PAGES_MESSAGE);
+    if (pageCount > MAX_DOCUMENT_PAGES) throw new Error(getTooManyPagesMessage(pageCount));
     const groupId = uid();
     let y = top;
     for (let pageNumber = 1; pageNumber <= pageCount; pageNumber++) {
       placer.setImportStatus(getPdfImportStatus(pageNumber, pageCount));
-      const page = await pdf.getPage(pageNumber);
-      try {
-        const canvas = await renderPdfPage(page);
-        y = await placeRenderedPage(placer, {
-          canvas, fileName: file.name, type: 'pdf', groupId, pageIndex: pageNumber - 1, top: y,
-        });
-      } finally {
-        page.cleanup();
-      }
+      const canvas = await renderPdfPage(pdf, pageNumber, signal);
+      y = await placeRenderedPage(placer, {
+        canvas, fileName: file.name, type: 'pdf', groupId, pageIndex: pageNumber - 1, top: y,
+      });
     }
     await pdf.cleanup();
     return y;
   } finally {
-    await releaseDocument(pdf);
+    // Without this every import would leave a worker with a copy of its file behind.
+    await opened.close();
   }
-}
-
-/**
- * Ends the document and its worker, which holds a copy of the whole file;
- * without this every import would leave one behind. Nothing the user could
- * act on can go wrong here, so a failure is not reported.
- */
-async function releaseDocument(pdf: PDFDocumentProxy): Promise<void> {
-  await pdf.destroy().catch(() => undefined);
 }

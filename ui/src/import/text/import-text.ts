@@ -2,6 +2,8 @@
 // as one item of the file's group.
 import { uid } from '../../model/records';
 import { CANVAS_ENCODE_FAILED_MESSAGE } from '../file-kinds';
+import { throwIfStopped } from '../import-budget';
+import { nextMacrotask } from '../next-macrotask';
 import { placeRenderedPage, type PagePlacer } from '../page-placer';
 import { createCanvas, releaseTemporaryCanvas } from '../raster';
 import { decodeTextFile } from './decode-text';
@@ -46,7 +48,9 @@ export async function importTextFile(
   const font = pageFontMeasure();
   let pages: string[][];
   try {
-    pages = await paginateTextInSlices(font.measure, text);
+    // Between slices the run may have been stopped: the wrapping stops with it.
+    const yieldToPage = () => nextMacrotask().then(() => throwIfStopped(placer.signal));
+    pages = await paginateTextInSlices(font.measure, text, { yieldToPage });
   } finally {
     font.release();
   }

@@ -2,7 +2,9 @@
 // import item. html2canvas is large and only Word import needs it, so it is
 // fetched on the first page to photograph, not with the board.
 import { uid } from '../../model/records';
+import { untilStopped } from '../import-budget';
 import { placeRenderedPage, type ImportItemType, type PagePlacer } from '../page-placer';
+import { releaseTemporaryCanvas } from '../raster';
 import { DOCUMENT_IMPORT_SCALE, getPageRasterScale } from './raster-scale';
 
 /** Progress of the page being photographed, e.g. 正在导入 Word · 2/5. */
@@ -14,8 +16,9 @@ const layoutSize = (scrolled: number, client: number): number => scrolled || cli
 
 /**
  * Rasterises and places each element as one item of the group, in order, each
- * below the previous one; answers the y for the next item. A failed import of
- * html2canvas is passed on untouched: the run recognises a stale module by it.
+ * below the previous one; answers the y for the next item. A run stopped
+ * meanwhile (by the user, or for a page that takes too long) ends it. A failed import of html2canvas is passed on untouched: the run
+ * recognises a stale module by it.
  */
 export async function rasterizeElements(
   elements: readonly HTMLElement[],
@@ -32,12 +35,20 @@ export async function rasterizeElements(
     placer.setImportStatus(getWordPageStatus(index + 1, elements.length));
     const width = layoutSize(element.scrollWidth, element.clientWidth);
     const height = layoutSize(element.scrollHeight, element.clientHeight);
-    const canvas = await html2canvas(element, {
+    const photograph = html2canvas(element, {
       scale: getPageRasterScale(width, height, highestScale),
       backgroundColor: '#ffffff',
       useCORS: true,
       logging: false,
     });
+    let canvas: HTMLCanvasElement;
+    try {
+      canvas = await untilStopped(photograph, placer.signal);
+    } catch (error) {
+      // A photograph that still arrives is freed at once.
+      photograph.then(releaseTemporaryCanvas, () => undefined);
+      throw error;
+    }
     y = await placeRenderedPage(placer, { canvas, fileName: file.name, type, groupId, pageIndex: index, top: y });
   }
   return y;
