@@ -18,9 +18,12 @@ export const getTooManyPagesMessage = (pages: number): string =>
 
 /**
  * Longest an import may go without placing a page, ms: reading and opening a
- * file count towards its first page. A real page takes a second or two.
+ * file count towards its first page. A real page takes a second or two on a
+ * desktop, but several in the desktop host's software rendering on a slow or
+ * busy machine (loading the Word modules, laying out, photographing at four
+ * times the size); a limit near that would refuse ordinary documents there.
  */
-export const IMPORT_PAGE_DEADLINE_MS = 8000;
+export const IMPORT_PAGE_DEADLINE_MS = 20_000;
 
 /** The tallest a page may grow through an import: what a stored board may hold. */
 export { MAX_PAGE_HEIGHT };
