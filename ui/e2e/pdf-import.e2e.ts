@@ -213,7 +213,7 @@ describe('PDF import in the browser', () => {
     expect(result.liveRastersAfter).toBe(0);
     expectMarks(placements);
     // pdf.js parsed in its own worker, our hashed copy of it, and let it go at the end.
-    expect(startedWorkers.slice(workersBefore)).toEqual([expect.stringMatching(/pdf\.worker\.min.*\.mjs/)]);
+    expect(startedWorkers.slice(workersBefore)).toEqual([expect.stringMatching(/pdf-budget\.worker/)]);
     await expectWorkersReleased();
   });
 

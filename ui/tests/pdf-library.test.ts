@@ -25,7 +25,7 @@ describe('loading pdf.js', () => {
 
   it('the real library is pointed at the worker among our own assets', async () => {
     const library = await loadPdfLibrary();
-    expect(pdfWorkerUrl).toMatch(/pdf\.worker\.min\.mjs$/);
+    expect(pdfWorkerUrl).toMatch(/pdf-budget\.worker/);
     expect(library.GlobalWorkerOptions.workerSrc).toBe(pdfWorkerUrl);
     expect(typeof library.getDocument).toBe('function');
   });

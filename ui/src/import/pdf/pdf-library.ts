@@ -1,9 +1,10 @@
 // pdf.js is about a megabyte of script that only a PDF import needs, so it is
 // loaded the first time a PDF arrives instead of with the board. Its worker,
 // which does the parsing off the interface thread, is one of our own built
-// assets (hashed like the rest), so the desktop host serves it from its
-// resources and an update never mixes an old worker with a new library.
-import pdfWorkerUrl from 'pdfjs-dist/legacy/build/pdf.worker.min.mjs?url';
+// assets (hashed like the rest, with the board's message limit added), so the
+// desktop host serves it from its resources and an update never mixes an old
+// worker with a new library.
+import pdfWorkerUrl from './pdf-budget.worker.ts?worker&url';
 import { isStaleModuleError } from '../stale-module';
 
 /** The loaded pdf.js module. The legacy build also runs in the desktop host's Chromium 102. */
