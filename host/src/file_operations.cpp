@@ -20,11 +20,6 @@ void addFileOperations(OperationTable& table, const HostServices& services) {
     const QString path = args.requiredString(QStringLiteral("path"));
     const std::optional<qint64> size = args.optionalByteCount(QStringLiteral("size"));
     if (!args.ok()) return reply.reject(args.error());
-    // The file system would end the name at a NUL and write somewhere else;
-    // checked before cleaning the path, which may drop the part holding it.
-    if (path.contains(QChar(u'\0'))) {
-      return reply.reject(QStringLiteral("the path must not contain the character U+0000"));
-    }
     QString target;
     if (const QString problem = permissions->writeProblem(path, &target); !problem.isEmpty()) {
       return reply.reject(problem);

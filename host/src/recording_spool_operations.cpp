@@ -61,9 +61,6 @@ void addRecordingSpoolOperations(OperationTable& table, const HostServices& serv
     const QString id = args.requiredString(QStringLiteral("id"));
     const QString path = args.requiredString(QStringLiteral("path"));
     if (!args.ok()) return reply.reject(args.error());
-    if (path.contains(QChar(u'\0'))) {
-      return reply.reject(QStringLiteral("the path must not contain the character U+0000"));
-    }
     QString target;
     if (const QString problem = permissions->writeProblem(path, &target); !problem.isEmpty()) {
       return reply.reject(problem);

@@ -118,6 +118,9 @@ bool WritePermissions::insideAllowedFolder(const QString& path) const {
 }
 
 QString WritePermissions::writeProblem(const QString& path, QString* target) const {
+  // The file system would end the name at a NUL and write somewhere else;
+  // checked before cleaning the path, which may drop the part holding it.
+  if (path.contains(QChar(u'\0'))) return QStringLiteral("the path must not contain the character U+0000");
   if (path.isEmpty() || !QDir::isAbsolutePath(path))
     return QStringLiteral("the path must be absolute: \"%1\"").arg(path);
   const QString cleaned = QDir::cleanPath(QDir::fromNativeSeparators(path));

@@ -45,14 +45,7 @@ describe.skipIf(!available)('the desktop host when the page renderer ends', () =
     page.close();
     const early = await host!.page();
     await early.waitFor(`location.href.startsWith('${ASSET_ORIGIN}') && document.documentElement.dataset.board !== 'ready'`, 60_000);
-    await early.send('Page.crash').catch(() => undefined);
-    early.close();
-    const again = await host!.page();
-    await again.waitFor(
-      `document.documentElement.dataset.engine === 'ready' && document.documentElement.dataset.board === 'ready'`,
-      60_000,
-    );
-    return again;
+    return endRenderer(early);
   }
 
   /** Whether the board started without the stored board (the page then tidies its own address). */
