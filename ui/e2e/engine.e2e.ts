@@ -37,7 +37,8 @@ test('the built page loads the engine', async () => {
 test('a page module draws the recorded bytes and fills a path with them', async () => {
   const server = await serveSources();
   try {
-    const page = await browser.newPage();
+    // The served sources carry the board's policy, which refuses the inline module below.
+    const page = await browser.newPage({ bypassCSP: true });
     await page.goto(server.url);
     // A module script of the page imports the wrapper, as the board's modules do.
     await page.addScriptTag({

@@ -101,7 +101,7 @@ describe.skipIf(!available)('PDF import in the desktop host', () => {
     }
     // The worker is our hashed build of it, a script the host serves as JavaScript;
     // had it failed to start, pdf.js would have said so and parsed on the page instead.
-    expect(run.workers).toEqual([expect.stringMatching(new RegExp(`^${ASSET_ORIGIN}/assets/pdf\\.worker\\.min-[\\w-]+\\.mjs$`))]);
+    expect(run.workers).toEqual([expect.stringMatching(new RegExp(`^${ASSET_ORIGIN}/assets/pdf-budget\\.worker-[\\w-]+\\.js$`))]);
     expect(run.workerType).toBe('text/javascript');
     expect(run.logs.filter((line) => /worker/i.test(line))).toEqual([]);
 

@@ -256,15 +256,12 @@ describe('documents dialog', () => {
 
 /** Runs `body` over the board database inside the page and answers what it resolves. */
 function inDatabase<T, A>(page: Page, body: (db: IDBDatabase, arg: A) => Promise<T>, arg: A): Promise<T> {
-  return page.evaluate(
-    ([code, arg]) =>
-      new Promise<T>((resolve, reject) => {
-        const opening = indexedDB.open('quillex-assets-v1');
-        opening.onerror = () => reject(opening.error);
-        opening.onsuccess = () => (new Function(`return ${code}`)() as typeof body)(opening.result, arg as A).then(resolve, reject);
-      }),
-    [body.toString(), arg] as const,
-  );
+  // Evaluated as one expression: the page's policy refuses new Function() inside it.
+  return page.evaluate(`new Promise((resolve, reject) => {
+    const opening = indexedDB.open('quillex-assets-v1');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => (${body.toString()})(opening.result, ${JSON.stringify(arg)}).then(resolve, reject);
+  })`) as Promise<T>;
 }
 
 const assetKeys = (page: Page) =>
