@@ -124,6 +124,8 @@ export class QuillexApp {
   readonly safeStart: boolean;
   /** Held while this page lives, so that another board page can tell it is open. */
   private pageLock: Promise<void> = Promise.resolve();
+  /** The start-up read of the system's Videos and Downloads folders. */
+  private defaultFoldersRead: Promise<void> = Promise.resolve();
   readonly history = new History();
   readonly model: BoardModel;
   readonly settings: ToolSettings;
@@ -365,7 +367,7 @@ export class QuillexApp {
       save: (blob, name, type) => this.saveBlobToOutput('recording', blob, name, type),
       download: (blob, name) => this.downloadBlobFallback(blob, name),
       recordingFolder: async () => {
-        await this.outputFolders.refreshDefaultOutputPaths();
+        await this.defaultFoldersRead;
         return this.outputPaths.recording || this.outputFolders.defaultOutputPaths.recording;
       },
       confirm: async (text) =>
@@ -433,8 +435,9 @@ export class QuillexApp {
       this.autosave.start();
       this.autosave.bindSaveOnHide(document);
     }
+    // Before the bindings: the recording's start-up offer waits for these folders.
+    if (!this.overlayMode) this.defaultFoldersRead = this.outputFolders.refreshDefaultOutputPaths();
     this.bindUI();
-    if (!this.overlayMode) void this.outputFolders.refreshDefaultOutputPaths();
     if (!this.overlayMode) this.staleModules.armGuard();
     installCloseConfirmation(this);
     registerServiceWorker();
