@@ -14,7 +14,6 @@
 #include "asset_origin.hpp"
 #include "asset_scheme_handler.hpp"
 #include "host_bridge.hpp"
-#include "injected_scripts.hpp"
 #include "main_window.hpp"
 #include "overlay_server.hpp"
 #include "profile_setup.hpp"
@@ -87,7 +86,6 @@ void HostRuntime::start() {
 
   window_ = std::make_unique<MainWindow>(profile_.get());
   WebPage* page = window_->page();
-  installInjectedScripts(page->scripts());
 
   // The bridge is made after the operations it calls; events wait for it.
   auto sendEvent = [this](const QString& name, const QJsonObject& payload) {

@@ -3,17 +3,21 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <cstdio>
 
 #include "address_policy.hpp"
 #include "asset_origin.hpp"
+#include "injected_scripts.hpp"
 
 namespace quillex::host {
 
 WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
   // The board's paper colour shows while the page loads, instead of white.
   setBackgroundColor(QColor(0xf3, 0xf2, 0xed));
+  installInjectedScripts(scripts());
   // The board's own page may use the camera and microphone (camera overlay,
   // recording sound) without a browser-style prompt, as a desktop program
   // does; other origins and other features stay refused.
@@ -34,6 +38,33 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
             // After the signal has returned: the engine is still tearing the renderer down.
             QTimer::singleShot(0, this, [this] { startAgain(); });
           });
+  connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (ok && isAssetOrigin(url())) checkInjectedScripts();
+  });
+}
+
+void WebPage::checkInjectedScripts() {
+  // The injected fetch for the page's own files replaces the browser's; a
+  // native fetch means the engine gave this document none of the host's
+  // scripts (it happens when a renderer ended while the page was loading),
+  // so the page can neither load its engine nor reach the host.
+  runJavaScript(QStringLiteral("String(window.fetch).indexOf('[native code]') === -1"), QWebEngineScript::MainWorld,
+                [this, loaded = url()](const QVariant& injected) {
+                  if (injected.toBool() || url() != loaded) return;
+                  if (++loadsWithoutScripts_ > kLoadsWithoutScriptsAllowed) {
+                    std::fprintf(stderr, "quillex: the page keeps starting without the host's scripts\n");
+                    return;
+                  }
+                  std::fprintf(stderr, "quillex: the page started without the host's scripts; loading it again\n");
+                  reinstallInjectedScripts();
+                  load(loaded);
+                });
+}
+
+void WebPage::reinstallInjectedScripts() {
+  // Handed to the engine again, it gives them to the renderer it runs now.
+  scripts().clear();
+  installInjectedScripts(scripts());
 }
 
 void WebPage::startAgain() {

@@ -11,7 +11,10 @@ class WebPage : public QWebEnginePage {
   WebPage(QWebEngineProfile* profile, QObject* parent);
 
   // The page told the host that it started; renderer ends count afresh.
-  void noteStarted() { rendererEndsBeforeStart_ = 0; }
+  void noteStarted() {
+    rendererEndsBeforeStart_ = 0;
+    loadsWithoutScripts_ = 0;
+  }
 
  protected:
   // window.alert and window.confirm become native message boxes; the page's
@@ -28,10 +31,15 @@ class WebPage : public QWebEnginePage {
  private:
   // After the renderer ended: the page again, or without the stored board.
   void startAgain();
+  // Loads the page again when its document lacks the scripts the host injects.
+  void checkInjectedScripts();
+  void reinstallInjectedScripts();
 
   static constexpr int kEndsBeforeSafeStart = 2;
   int rendererEndsBeforeStart_ = 0;
   bool restartPending_ = false;
+  static constexpr int kLoadsWithoutScriptsAllowed = 3;
+  int loadsWithoutScripts_ = 0;
 };
 
 }  // namespace quillex::host
