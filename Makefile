@@ -98,6 +98,12 @@ bench-page: ui
 bench-board: host ui
 	cd ui && npx vite-node bench/board.bench.ts
 
+# Writing a stroke and zooming on empty, 2,000- and 5,000-stroke boards, with
+# the main thread's CPU from a trace, in the host and in headless Chromium.
+.PHONY: bench-write
+bench-write: host ui
+	cd ui && npx vite-node bench/write.bench.ts
+
 # Importing a 40-page PDF and a 30-page Word file, then scrolling through them.
 .PHONY: bench-import
 bench-import: host ui

@@ -59,3 +59,33 @@ export function addSelfTime(self: Map<string, number>, profile: CpuProfile): voi
     self.set(name, (self.get(name) ?? 0) + (deltas[i + 1] ?? 0) / 1000);
   }
 }
+
+/** A DevTools command sender: a CDP session's or a benchmark target's. */
+export type SendCommand = (method: string, params?: object) => Promise<unknown>;
+
+/** Something to profile: made ready outside the profile, then run inside it. */
+export interface ProfiledRun {
+  prepare?: () => Promise<unknown>;
+  run: () => Promise<unknown>;
+}
+
+/** Runs `probe` under the V8 sampling profiler `runs` times and prints the functions with the most self time. */
+export async function printProfile(send: SendCommand, label: string, probe: ProfiledRun, runs = 6): Promise<void> {
+  await send('Profiler.enable');
+  await send('Profiler.setSamplingInterval', { interval: 50 });
+  const self = new Map<string, number>();
+  for (let run = 0; run < runs; run++) {
+    await probe.prepare?.();
+    await send('Profiler.start');
+    await probe.run();
+    const { profile } = (await send('Profiler.stop')) as { profile: CpuProfile };
+    addSelfTime(self, profile);
+  }
+  // "(program)" is the browser's own work outside script: style, layout, paint, message encoding.
+  const busy = [...self].filter(([name]) => name !== '(idle)');
+  const total = busy.reduce((sum, [, ms]) => sum + ms, 0);
+  console.log(`\nprofile: ${label} (${runs} runs, ${(total / runs).toFixed(1)} ms a run on the page's thread, top self time)`);
+  for (const [name, ms] of busy.sort((a, b) => b[1] - a[1]).slice(0, 12)) {
+    console.log(`  ${(ms / runs).toFixed(2).padStart(8)} ms  ${((100 * ms) / total).toFixed(1).padStart(5)}%  ${name}`);
+  }
+}

@@ -14,6 +14,8 @@ export interface BoardTarget {
   evaluate<T>(expression: string): Promise<T>;
   /** A DevTools command to the page (input, tracing). */
   send<T = unknown>(method: string, params?: object): Promise<T>;
+  /** Hears the page's DevTools events of one kind until the answered function is called. */
+  on<T = unknown>(method: string, listener: (params: T) => void): () => void;
   /** Reloads the page and waits until its board is ready. */
   reload(): Promise<void>;
   /** Resident memory of the whole program (every process of it), bytes. */
@@ -87,6 +89,7 @@ export async function hostTarget(
   return {
     evaluate: (expression) => page.evaluate(expression),
     send: (method, params) => page.send(method, params),
+    on: (method, listener) => page.on(method, listener),
     async reload() {
       await page.send('Page.reload', {});
       await new Promise((done) => setTimeout(done, 200));
@@ -115,6 +118,11 @@ export async function chromiumTarget(url: string, probes: string, browserArgs: r
   return {
     evaluate: (expression) => page.evaluate(expression),
     send: (method, params) => cdp.send(method as never, params as never),
+    on(method, listener) {
+      const heard = listener as (params: unknown) => void;
+      cdp.on(method as never, heard);
+      return () => cdp.off(method as never, heard);
+    },
     async reload() {
       await page.reload();
       await ready();

@@ -17,7 +17,7 @@ import { availableParallelism, loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import type { BrowserContext, CDPSession, Page } from 'playwright-core';
 import { launchChromium, serveBuiltPage, serveSources } from '../e2e/browser';
-import { addSelfTime, bundleProbes, median, quantile } from './bench-kit';
+import { bundleProbes, median, printProfile, quantile, type ProfiledRun } from './bench-kit';
 import type { SaveWatch } from './store-probes';
 
 const SEED = 7;
@@ -36,10 +36,7 @@ const PROFILE_ALL = process.env.QUILLEX_BENCH_PROFILE === '1';
 const DIST_INDEX = fileURLToPath(new URL('../dist/index.html', import.meta.url));
 
 /** An operation to run once more under the profiler; `prepare` is not profiled. */
-interface Probe {
-  prepare?: () => Promise<unknown>;
-  run: () => Promise<unknown>;
-}
+type Probe = ProfiledRun;
 
 interface Row {
   operation: string;
@@ -179,34 +176,13 @@ async function traced<T>(cdp: CDPSession, work: () => Promise<T>): Promise<[T, T
 const longest = (tasks: Task[], by: (task: Task) => number): Task | null =>
   tasks.reduce<Task | null>((a, b) => (!a || by(b) > by(a) ? b : a), null);
 
-/** Runs the operation under the V8 sampling profiler `runs` times and prints the functions with the most self time. */
-async function printProfile(cdp: CDPSession, label: string, probe: Probe, runs = 6): Promise<void> {
-  await cdp.send('Profiler.enable');
-  await cdp.send('Profiler.setSamplingInterval', { interval: 50 });
-  const self = new Map<string, number>();
-  for (let run = 0; run < runs; run++) {
-    await probe.prepare?.();
-    await cdp.send('Profiler.start');
-    await probe.run();
-    const { profile } = await cdp.send('Profiler.stop');
-    addSelfTime(self, profile);
-  }
-  // "(program)" is the browser's own work outside script: style, layout, paint, message encoding.
-  const busy = [...self].filter(([name]) => name !== '(idle)');
-  const total = busy.reduce((sum, [, ms]) => sum + ms, 0);
-  console.log(`\nprofile: ${label} (${runs} runs, ${(total / runs).toFixed(1)} ms a run on the page's thread, top self time)`);
-  for (const [name, ms] of busy.sort((a, b) => b[1] - a[1]).slice(0, 12)) {
-    console.log(`  ${(ms / runs).toFixed(2).padStart(8)} ms  ${((100 * ms) / total).toFixed(1).padStart(5)}%  ${name}`);
-  }
-}
-
 // ---- the measurements ----------------------------------------------------------------
 
 /** Profiles the operations measured since row `from` that missed their target, in runs outside the timed ones. */
 async function profileMisses(cdp: CDPSession, from: number): Promise<void> {
   for (const row of rows.slice(from)) {
     const missed = row.target !== undefined && median(row.values) >= row.target;
-    if (row.probe && (missed || PROFILE_ALL)) await printProfile(cdp, row.operation, row.probe);
+    if (row.probe && (missed || PROFILE_ALL)) await printProfile((method, params) => cdp.send(method as never, params as never), row.operation, row.probe);
   }
 }
 

@@ -130,8 +130,10 @@ export class DevToolsPage {
   }
 
   /** Hears the protocol's events of one kind (after the domain is enabled). */
-  on<T = unknown>(method: string, listener: (params: T) => void): void {
-    this.listeners.set(method, [...(this.listeners.get(method) ?? []), listener as (params: unknown) => void]);
+  on<T = unknown>(method: string, listener: (params: T) => void): () => void {
+    const heard = listener as (params: unknown) => void;
+    this.listeners.set(method, [...(this.listeners.get(method) ?? []), heard]);
+    return () => this.listeners.set(method, (this.listeners.get(method) ?? []).filter((other) => other !== heard));
   }
 
   send<T = unknown>(method: string, params: object = {}): Promise<T> {

@@ -27,6 +27,7 @@ export interface Elements {
   strokeLayer: SVGSVGElement;
   committedStrokeLayer: SVGGElement;
   committedShapeLayer: SVGGElement;
+  liveLayer: SVGSVGElement;
   shapeTool: HTMLButtonElement;
   shapePopover: HTMLElement;
   shapeGrid: HTMLElement;

@@ -35,6 +35,7 @@ export interface ViewportElements {
   paperShadow: HTMLElement;
   paper: HTMLElement;
   strokeLayer: SVGSVGElement;
+  liveLayer: SVGSVGElement;
   liveCanvas: HTMLCanvasElement;
   zoomLabel: HTMLElement;
   focusLabel: HTMLElement;
@@ -126,7 +127,9 @@ export class Viewport {
     this.applyPageHeight();
     if (!this.logicalWidth || !this.logicalHeight || !this.displayScale) return;
     this.updateLiveCanvasViewport(true);
-    this.els.strokeLayer.setAttribute('viewBox', `0 0 ${this.logicalWidth} ${this.logicalHeight}`);
+    const viewBox = `0 0 ${this.logicalWidth} ${this.logicalHeight}`;
+    this.els.strokeLayer.setAttribute('viewBox', viewBox);
+    this.els.liveLayer.setAttribute('viewBox', viewBox);
     this.redraw();
   }
 
@@ -136,13 +139,17 @@ export class Viewport {
     return visibleCanvasRect(scroll, page, this.logicalWidth, this.logicalHeight);
   }
 
-  /** Places the live layer over the visible rectangle; re-allocates it when its size changed. */
-  updateLiveCanvasViewport(force = false): void {
+  /**
+   * Places the live layer over the visible rectangle; re-allocates it when its
+   * size changed. While a zoom goes on (`keepBitmap`) the bitmap stays and is
+   * stretched over the new rectangle: a new bitmap per wheel step cost a long
+   * task each; the zoom's settling allocates the one that fits.
+   */
+  updateLiveCanvasViewport(force = false, keepBitmap = false): void {
     if (!this.logicalWidth || !this.logicalHeight || !this.displayScale) return;
     const rect = this.getVisibleCanvasRect();
     const current = this.liveCanvasViewport;
-    const reallocate =
-      force || Math.abs(rect.width - current.width) > 0.5 || Math.abs(rect.height - current.height) > 0.5;
+    const resized = Math.abs(rect.width - current.width) > 0.5 || Math.abs(rect.height - current.height) > 0.5;
     this.liveCanvasViewport = rect;
     const canvas = this.els.liveCanvas;
     const scale = this.displayScale;
@@ -150,7 +157,11 @@ export class Viewport {
     canvas.style.top = `${rect.y * scale}px`;
     canvas.style.width = `${rect.width * scale}px`;
     canvas.style.height = `${rect.height * scale}px`;
-    if (!reallocate) return;
+    if (!force && keepBitmap && resized) {
+      this.liveContext.setTransform(canvas.width / rect.width, 0, 0, canvas.height / rect.height, 0, 0);
+      return;
+    }
+    if (!force && !resized) return;
     const density = fitCanvasDensity({
       logicalWidth: rect.width,
       logicalHeight: rect.height,
@@ -255,7 +266,7 @@ export class Viewport {
     scroll.scrollLeft += after.left + pageX * zoomed - clientX;
     scroll.scrollTop += after.top + pageY * zoomed - clientY;
     // Writing may follow at once, before the zoom settles or a scroll event comes.
-    this.updateLiveCanvasViewport();
+    this.updateLiveCanvasViewport(false, true);
   }
 
   toggleFocus(): void {
