@@ -60,7 +60,8 @@ TEST(EraserBounds, CoverOnlyFinitePoints) {
   EXPECT_GT(none.minX, none.maxX);
   EXPECT_FALSE(getStrokeCenterlineBounds({}).isFinite());
 
-  const std::vector<Point> samples{{5, 6}, {-5, 10}, {0, -1}};
+  const std::vector<Point> samples{
+      {5, 6}, {kNaN, 100}, {-5, 10}, {0, -1}, {std::numeric_limits<double>::infinity(), 3}, {-1e9, kNaN}};
   const Bounds e = getEraserPathBounds(samples);
   EXPECT_EQ(e.minX, -5);
   EXPECT_EQ(e.minY, -1);
@@ -193,13 +194,101 @@ TEST(EraserHits, NothingToTestNeverHits) {
   EXPECT_FALSE(hitsAt(nibStroke(none, 2), 0, 0));
 }
 
-TEST(EraserHits, PathHitsWhenAnySampleDoes) {
-  const std::vector<StrokeSample> points{at(0, 0), at(100, 0)};
+// A vertical stroke from (0, 0) to (0, 400) with samples 200 apart: far
+// more than any reach, so a swipe across its middle is far from all ends.
+std::vector<StrokeSample> verticalLine(PointerType pointerType) {
+  std::vector<StrokeSample> points;
+  for (double y : {0, 200, 400}) {
+    StrokeSample s = at(0, y);
+    s.pointerType = pointerType;
+    s.tiltX = 40;
+    s.tiltY = -20;
+    points.push_back(s);
+  }
+  return points;
+}
+
+// Each stroke below is tested with the eraser radius that makes its reach,
+// the distance from the centre line that still erases, exactly this.
+constexpr double kReach = 30;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct PathCase {
+  const char* name;
+  std::vector<Point> samples;
+  bool hits;
+};
+
+const PathCase kPathCases[] = {
+    {"two samples crossing the line", {{-200, 100}, {200, 100}}, true},
+    {"two samples crossing it at a slant", {{-150, 250}, {150, 310}}, true},
+    {"two samples crossing it through one of its samples", {{-200, 200}, {200, 200}}, true},
+    {"the middle move of a longer path crosses", {{-200, -200}, {-200, 110}, {200, 90}, {200, 600}}, true},
+    // Only the line's end is near the eraser's move, far from both samples.
+    {"passing the end just within reach", {{-200, -29.95}, {200, -29.95}}, true},
+    {"passing the end just beyond reach", {{-200, -30.05}, {200, -30.05}}, false},
+    {"parallel, just within reach", {{29.95, -100}, {29.95, 500}}, true},
+    {"parallel, just beyond reach", {{30.05, -100}, {30.05, 500}}, false},
+    {"collinear, over the whole line", {{0, -100}, {0, 500}}, true},
+    {"collinear, ending just within reach of its end", {{0, 429.95}, {0, 800}}, true},
+    {"collinear, ending just beyond reach of its end", {{0, 430.05}, {0, 800}}, false},
+    {"one sample just within reach", {{29.95, 100}}, true},
+    {"one sample just beyond reach", {{30.05, 100}}, false},
+    {"the same sample twice, beyond reach", {{30.05, 100}, {30.05, 100}}, false},
+    // A sample off the page breaks the path: its neighbours are not joined...
+    {"a NaN sample between two across the line", {{-200, 100}, {kNaN, 100}, {200, 100}}, false},
+    {"a NaN end", {{-200, 100}, {200, kNaN}}, false},
+    {"infinite ends across the line", {{-kInf, 100}, {kInf, 100}}, false},
+    {"only NaN", {{kNaN, kNaN}, {kNaN, 0}}, false},
+    // ...while the samples on the page still erase as circles.
+    {"a sample within reach after a NaN one", {{kNaN, 0}, {29.95, 100}}, true},
+};
+
+TEST(EraserPath, SegmentsBetweenSamplesErase) {
+  const std::vector<StrokeSample> points = verticalLine(PointerType::Mouse);
+  const std::vector<StrokeSample> penPoints = verticalLine(PointerType::Pen);
+  StrokeView fountain = nibStroke(penPoints, 8);
+  fountain.brush = BrushKind::Fountain;
+  fountain.brushVersion = 2;
+  StrokeView pencil = nibStroke(penPoints, 6);
+  pencil.brush = BrushKind::Pencil;
+  pencil.brushVersion = 2;
+  const auto nibReach = [](const StrokeView& stroke) {
+    const Nib nib = getBrushNib(stroke.points[0], stroke);
+    return std::max(nib.rx, nib.ry);
+  };
+  const struct {
+    const char* name;
+    StrokeView stroke;
+    double strokeReach;  // beyond the eraser's radius
+  } strokes[] = {
+      {"outline", outlineStroke(points, 2), 2},
+      {"outline, size 12", outlineStroke(points, 12), 6},
+      {"fountain", fountain, nibReach(fountain)},
+      {"pencil", pencil, nibReach(pencil)},
+  };
+  for (const auto& s : strokes) {
+    const double radius = kReach - s.strokeReach;
+    for (const PathCase& c : kPathCases) {
+      EXPECT_EQ(pathHits(s.stroke, c.samples, radius), c.hits) << s.name << ": " << c.name;
+      // A lone sample is the circle it always was.
+      if (c.samples.size() == 1) {
+        EXPECT_EQ(hitsAt(s.stroke, c.samples[0].x, c.samples[0].y, radius), c.hits) << s.name << ": " << c.name;
+      }
+    }
+  }
+}
+
+TEST(EraserPath, CollinearSegmentsApartOnlyTouchWithinReach) {
+  // On one diagonal line, 22 apart: beyond the reach of 18.8, though their
+  // boxes lie only 15.6 apart on each axis.
+  const std::vector<StrokeSample> points{at(0, 0), at(100, 100)};
   const StrokeView stroke = outlineStroke(points, 2);
-  EXPECT_FALSE(pathHits(stroke, {{50, 40}, {50, -40}}));
-  EXPECT_TRUE(pathHits(stroke, {{50, 40}, {50, 10}, {50, -40}}));
-  // Samples are circles, not joined: a jump across the line misses.
-  EXPECT_FALSE(pathHits(stroke, {{50, 100}, {50, -100}}));
+  const double gap = 22 / std::sqrt(2.0);
+  EXPECT_FALSE(pathHits(stroke, {{100 + gap, 100 + gap}, {300, 300}}));
+  EXPECT_FALSE(pathHits(stroke, {{-300, -300}, {-gap, -gap}}));
+  const double within = 18.7 / std::sqrt(2.0);
+  EXPECT_TRUE(pathHits(stroke, {{100 + within, 100 + within}, {300, 300}}));
 }
 
 TEST(EraserHits, BatchBoundsRejectBeforeAnySampleIsTested) {

@@ -1,6 +1,7 @@
 // Undo, redo and the eraser with real input: every gesture is one undo step,
-// an eraser sweep removes exactly the strokes it touched, and a press that
-// erases nothing leaves the history as it was.
+// an eraser sweep removes exactly the strokes it touched (also those between
+// two far-apart samples of a fast swipe), and a press that erases nothing
+// leaves the history as it was.
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { readApp as app, readStrokes as strokes, useBoardSession, type Board } from './board-session';
@@ -14,6 +15,15 @@ const redoDepth = (page: Page) => app<number>(page, 'app.history.redoStack.lengt
 async function threeStrokes({ input, box }: Board): Promise<void> {
   for (const row of [0, 1, 2]) await input.stroke(wave(box.x + 300, box.y + 200 + row * 150, 300, 20), { pointerType: 'mouse' });
 }
+
+/** A vertical pen stroke at screen x, from 250 to 550 px below the layer's top. */
+async function verticalStroke({ input, box }: Board, x: number): Promise<void> {
+  await input.stroke(Array.from({ length: 16 }, (_, i) => ({ x, y: box.y + 250 + i * 20 })));
+}
+
+/** Waits until the page has drawn two more frames, so a frame's eraser batch has been tested. */
+const nextFrames = (page: Page) =>
+  page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
 
 describe('undo and redo', () => {
   test('the keys undo and redo one stroke at a time, then say there is nothing left', async () => {
@@ -95,6 +105,47 @@ describe('eraser', () => {
     expect(await undoDepth(page)).toBe(depth + 1);
     await page.keyboard.press('Control+z');
     expect((await strokes(page)).map((s) => s.id)).toEqual([top.id, middle.id, bottom.id]);
+  });
+
+  test('a mouse swipe of two samples, from left of a stroke to right of it, erases it; one undo brings it back', async () => {
+    const board = await openBoard();
+    const { page, input, box } = board;
+    const x = box.x + 600;
+    await verticalStroke(board, x);
+    const [stroke] = await strokes(page);
+    await page.keyboard.press('e');
+    const left = { x: x - 150, y: box.y + 400 };
+    const right = { x: x + 150, y: box.y + 400 };
+    // Neither end reaches the stroke, and one gesture does not continue the last.
+    await input.stroke([left], { pointerType: 'mouse' });
+    await input.stroke([right], { pointerType: 'mouse' });
+    expect((await strokes(page)).map((s) => s.id)).toEqual([stroke.id]);
+    const depth = await undoDepth(page);
+    await input.stroke([left, right], { pointerType: 'mouse' });
+    expect(await strokes(page)).toEqual([]);
+    expect(await page.locator('#committedStrokeLayer path').count()).toBe(0);
+    expect(await undoDepth(page)).toBe(depth + 1);
+    await page.keyboard.press('Control+z');
+    expect((await strokes(page)).map((s) => s.id)).toEqual([stroke.id]);
+    expect(await page.locator('#committedStrokeLayer path').count()).toBe(1);
+  });
+
+  test('a pen swipe of one sample per frame erases the stroke between two frames\' samples', async () => {
+    const board = await openBoard();
+    const { page, input, box } = board;
+    const x = box.x + 600;
+    await verticalStroke(board, x);
+    await page.keyboard.press('e');
+    const depth = await undoDepth(page);
+    await input.press({ x: x - 150, y: box.y + 400 });
+    await nextFrames(page);
+    await input.move({ x: x + 150, y: box.y + 420 });
+    // Gone with the frame that tested the second sample, before the release.
+    await page.waitForFunction(() => window.quillexApp!.page.strokes.length === 0, undefined, { timeout: 5000 });
+    await input.release({ x: x + 150, y: box.y + 420 });
+    expect(await undoDepth(page)).toBe(depth + 1);
+    await page.keyboard.press('Control+z');
+    expect(await strokes(page)).toHaveLength(1);
   });
 
   test('a press that erases nothing leaves the undo stack as it was and empties redo', async () => {

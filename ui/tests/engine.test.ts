@@ -215,6 +215,16 @@ describe('eraser hit tests', () => {
     expect(ink.strokeIntersectsEraserPath(stroke, [{ x: 300, y: 0 }, { x: 100, y: 100 + reach - 0.01 }], 16.8)).toBe(true);
   });
 
+  test('two samples far apart on either side of a stroke erase it: the move between them counts', () => {
+    for (const stroke of [line(2), line(8, 'fountain')]) {
+      const swipe = [{ x: 100, y: 0 }, { x: 100, y: 200 }];
+      expect(ink.strokeIntersectsEraserPath(stroke, swipe, 16.8)).toBe(true);
+      expect(swipe.some((sample) => ink.strokeIntersectsEraserPath(stroke, [sample], 16.8))).toBe(false);
+      // Beside the stroke's end, the same swipe reaches nothing.
+      expect(ink.strokeIntersectsEraserPath(stroke, swipe.map((s) => ({ ...s, x: 196 + 30 })), 16.8)).toBe(false);
+    }
+  });
+
   test('centre-line bounds are cached per record and follow a replaced or longer point list', () => {
     const stroke = line(2);
     expect(ink.strokeIntersectsEraserPath(stroke, at(100, 100), 5)).toBe(true);

@@ -1,8 +1,10 @@
-// The eraser removes whole strokes that its circles touch. Samples are
-// tested once per frame as a batch, and each batch's removals are published
-// at once, so erased strokes leave the screen while the eraser moves; the
-// whole gesture is one edit and one undo step. A press that erased nothing
-// leaves the undo list as it was.
+// The eraser removes whole strokes that its path touches: its samples joined
+// by segments, so a fast swipe erases what lies between two far-apart
+// samples. Samples are tested once per frame as a batch, each batch starting
+// from the last sample of the one before, and each batch's removals are
+// published at once, so erased strokes leave the screen while the eraser
+// moves; the whole gesture is one edit and one undo step. A press that erased
+// nothing leaves the undo list as it was.
 import { getEraserPathBounds, strokeIntersectsEraserPath } from '../../ink/engine';
 import type { BoardModel, Edit } from '../../model/board-model';
 import type { RawSample, StrokeRecord } from '../../model/records';
@@ -25,11 +27,14 @@ export class EraserTool implements Tool {
   private edit: Edit | null = null;
   private pending: RawSample[] = [];
   private frame = 0;
+  /** The last sample tested in this gesture, where the next batch's path starts. */
+  private last: RawSample | null = null;
 
   constructor(private readonly context: EraserContext) {}
 
   down(sample: RawSample): boolean {
     this.edit = this.context.model.begin();
+    this.last = null;
     this.queue([sample]);
     return true;
   }
@@ -57,6 +62,7 @@ export class EraserTool implements Tool {
     this.flush();
     this.edit?.commit();
     this.edit = null;
+    this.last = null;
   }
 
   private queue(samples: RawSample[]): void {
@@ -75,7 +81,9 @@ export class EraserTool implements Tool {
     this.pending = [];
     const edit = this.edit;
     if (!edit || !batch.length) return;
-    const hit = strokesUnder(edit.page.strokes, batch, ERASER_REACH * this.context.settings.size);
+    const path = this.last ? [this.last, ...batch] : batch;
+    this.last = batch[batch.length - 1];
+    const hit = strokesUnder(edit.page.strokes, path, ERASER_REACH * this.context.settings.size);
     if (!hit.length) return;
     edit.removeStrokes(hit);
     edit.publish();
