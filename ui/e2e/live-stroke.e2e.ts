@@ -79,4 +79,36 @@ describe('the stroke in progress', () => {
     // And its points are exactly what those samples make.
     expect(stroke.points).toEqual(replayed(stroke, scale));
   });
+
+  test('while the pen moves the committed ink is left alone; the release adds the one stroke', async () => {
+    const { page, input, box } = await openBoard();
+    const line = async (y: number) => {
+      await input.press({ x: box.x + 100, y });
+      for (let i = 1; i <= 12; i++) await input.move({ x: box.x + 100 + i * 15, y: y + (i % 3) * 4 });
+      await input.release({ x: box.x + 280, y });
+    };
+    await line(box.y + 120);
+    await line(box.y + 180);
+    // Every change to the committed layer from here on, kept on the page.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { committedChanges: string[] }).committedChanges = seen;
+      new MutationObserver((records) => {
+        for (const record of records) seen.push(record.type === 'childList' ? `added ${record.addedNodes.length}` : record.type);
+      }).observe(document.getElementById('strokeLayer')!, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    const changes = () => page.evaluate(() => (window as unknown as { committedChanges: string[] }).committedChanges.slice());
+    const nextFrames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+    await input.press({ x: box.x + 100, y: box.y + 260 });
+    for (let i = 1; i <= 20; i++) await input.move({ x: box.x + 100 + i * 12, y: box.y + 260 + (i % 4) * 5 });
+    await nextFrames();
+    expect(await page.locator('#liveStrokePath').getAttribute('d')).not.toBe('');
+    expect(await changes()).toEqual([]);
+
+    await input.release({ x: box.x + 340, y: box.y + 260 });
+    await nextFrames();
+    expect(await changes()).toEqual(['added 1']);
+    expect(await page.locator('#committedStrokeLayer path').count()).toBe(3);
+  });
 });
