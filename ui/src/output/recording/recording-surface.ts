@@ -59,6 +59,16 @@ function useFit(context: CanvasRenderingContext2D, rect: VisibleRect, fit: Recor
   context.setTransform(fit.scale, 0, 0, fit.scale, fit.offsetX - rect.x * fit.scale, fit.offsetY - rect.y * fit.scale);
 }
 
+/**
+ * The view moved so that its top lies on a whole pixel of the recording: the
+ * picture then follows a scroll by whole pixels, which the scene can move
+ * without resampling. The difference from the screen is under a pixel.
+ */
+function onWholePixels(rect: VisibleRect, fit: RecordingFit): VisibleRect {
+  if (!(fit.scale > 0)) return rect;
+  return { ...rect, y: Math.round(rect.y * fit.scale) / fit.scale };
+}
+
 export class RecordingSurface {
   compositeCanvas: HTMLCanvasElement | null = null;
   compositeContext: CanvasRenderingContext2D | null = null;
@@ -66,6 +76,8 @@ export class RecordingSurface {
   recordingSceneContext: CanvasRenderingContext2D | null = null;
   recordingSceneKey = '';
   recordingSceneDirty = true;
+  /** The part of the page the scene shows. */
+  private sceneRect: VisibleRect | null = null;
   /** Strokes committed since the scene was painted; drawn onto it at the next frame. */
   private appended: StrokeRecord[] = [];
 
@@ -97,10 +109,12 @@ export class RecordingSurface {
     const context = this.compositeContext;
     const canvas = this.compositeCanvas;
     if (!context || !canvas) return;
-    const rect = this.sources.visibleRect();
-    const fit = fitRecordingViewport(rect.width, rect.height, canvas.width, canvas.height);
+    const shown = this.sources.visibleRect();
+    const fit = fitRecordingViewport(shown.width, shown.height, canvas.width, canvas.height);
+    const rect = onWholePixels(shown, fit);
     const key = getRecordingSceneKey(rect, canvas.width, canvas.height);
-    if (this.recordingSceneDirty || key !== this.recordingSceneKey) this.renderRecordingScene(rect, fit);
+    if (this.recordingSceneDirty) this.renderRecordingScene(rect, fit);
+    else if (key !== this.recordingSceneKey && !this.scrollScene(rect, fit)) this.renderRecordingScene(rect, fit);
     else if (this.appended.length) this.paintAppended(rect, fit);
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.drawImage(this.recordingSceneCanvas!, 0, 0);
@@ -118,24 +132,71 @@ export class RecordingSurface {
       this.recordingSceneCanvas = (this.sources.createCanvas ?? makeCanvas)(canvas.width, canvas.height);
       this.recordingSceneContext = opaqueContext(this.recordingSceneCanvas);
     }
-    const context = this.recordingSceneContext!;
-    const page = this.sources.page();
-    const paper = getShownPaper(page);
-    const size = this.sources.pageSize();
-    context.setTransform(1, 0, 0, 1, 0, 0);
-    context.fillStyle = paper.color.background;
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    useFit(context, rect, fit);
-    context.fillRect(0, 0, size.width, size.height);
-    drawPaperPattern(context, paper.style, paper.color.pattern, size, rect);
-    this.sources.drawImports(context, rect);
-    drawShapes(context, Array.isArray(page.shapes) ? page.shapes : [], rect, this.sources.inkColor());
-    for (const stroke of Array.isArray(page.strokes) ? page.strokes : []) {
-      if (strokeMeetsRect(stroke, rect)) drawStroke(context, stroke, true);
-    }
+    this.paintScene(rect, fit, rect);
+    this.sceneRect = rect;
     this.recordingSceneKey = getRecordingSceneKey(rect, canvas.width, canvas.height);
     this.recordingSceneDirty = false;
     this.appended = [];
+  }
+
+  /**
+   * Everything of the scene that lies in `area` (a band of `rect`, or all of
+   * it), painted over what the scene canvas holds there.
+   */
+  private paintScene(rect: VisibleRect, fit: RecordingFit, area: VisibleRect): void {
+    const context = this.recordingSceneContext!;
+    const canvas = this.recordingSceneCanvas!;
+    const page = this.sources.page();
+    const paper = getShownPaper(page);
+    const size = this.sources.pageSize();
+    context.save();
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    const top = Math.round(fit.offsetY + (area.y - rect.y) * fit.scale);
+    const bottom = Math.round(fit.offsetY + (area.y + area.height - rect.y) * fit.scale);
+    if (area !== rect) {
+      context.beginPath();
+      context.rect(0, top, canvas.width, bottom - top);
+      context.clip();
+    }
+    context.fillStyle = paper.color.background;
+    context.fillRect(0, area === rect ? 0 : top, canvas.width, area === rect ? canvas.height : bottom - top);
+    useFit(context, rect, fit);
+    context.fillRect(0, 0, size.width, size.height);
+    drawPaperPattern(context, paper.style, paper.color.pattern, size, area);
+    this.sources.drawImports(context, area);
+    drawShapes(context, Array.isArray(page.shapes) ? page.shapes : [], area, this.sources.inkColor());
+    for (const stroke of Array.isArray(page.strokes) ? page.strokes : []) {
+      if (strokeMeetsRect(stroke, area)) drawStroke(context, stroke, true);
+    }
+    context.restore();
+  }
+
+  /**
+   * A view that only scrolled up or down moves the scene's picture by whole
+   * pixels and paints just the band that came into view, instead of the
+   * whole scene on every scrolled frame. Answers false where that does not
+   * apply (another size, a sideways move, bands above and below the page,
+   * a move of a screen or more); the caller then paints it all.
+   */
+  private scrollScene(rect: VisibleRect, fit: RecordingFit): boolean {
+    const last = this.sceneRect;
+    const canvas = this.recordingSceneCanvas;
+    if (!last || !canvas || this.appended.length) return false;
+    if (last.x !== rect.x || last.width !== rect.width || last.height !== rect.height || Math.abs(fit.offsetY) > 1e-6) return false;
+    const shift = Math.round((rect.y - last.y) * fit.scale);
+    if (shift === 0 || Math.abs(shift) >= canvas.height) return false;
+    const context = this.recordingSceneContext!;
+    context.save();
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.globalCompositeOperation = 'copy';
+    context.drawImage(canvas, 0, -shift);
+    context.restore();
+    const bandHeight = Math.abs(shift) / fit.scale;
+    const bandY = shift > 0 ? rect.y + rect.height - bandHeight : rect.y;
+    this.paintScene(rect, fit, { x: rect.x, y: bandY, width: rect.width, height: bandHeight });
+    this.sceneRect = rect;
+    this.recordingSceneKey = getRecordingSceneKey(rect, canvas.width, canvas.height);
+    return true;
   }
 
   private paintAppended(rect: VisibleRect, fit: RecordingFit): void {
