@@ -1,7 +1,7 @@
 // The page side of the writing benchmark: a generated board, a pen stroke in
 // the visible part of the page, and the animation frames seen while the
 // benchmark writes or zooms from outside.
-export { loadBoard } from './board-probes';
+export { loadBoard, startUp, trimTo } from './board-probes';
 export { framePainted, penStroke } from './page-probes';
 
 let stamps: number[] = [];

@@ -11,6 +11,7 @@
 // chooses the boards; QUILLEX_BENCH_TARGETS=host or =chromium one target.
 import { bundleProbes, printProfile, quantile } from './bench-kit';
 import { forEachPlace, withTarget, type BoardTarget } from './board-targets';
+import type { StartUp } from './board-probes';
 import type { PenPoint } from './page-probes';
 import { traceMainThread, type ThreadFigures } from './trace-figures';
 
@@ -109,6 +110,48 @@ async function measureRound(target: BoardTarget, size: number, round: number, fi
   keepFrames(figures, 'zoom steps', size, zoomFrames);
 }
 
+/** Pen presses at the middle of the board every 30 ms until `done` answers true. */
+async function keepPressing(target: BoardTarget, done: () => boolean): Promise<number> {
+  let presses = 0;
+  while (!done()) {
+    const { x, y } = await probe<{ x: number; y: number }>(target, 'boardMiddle()').catch(() => ({ x: 400, y: 400 }));
+    const point = { x, y, force: 0.5, tiltX: 0, tiltY: 0 };
+    // The page may be between documents: a press it never saw is simply lost.
+    await target.send('Input.dispatchMouseEvent', penEvent(point, 'mousePressed', true)).catch(() => undefined);
+    await target.send('Input.dispatchMouseEvent', penEvent(point, 'mouseReleased', false)).catch(() => undefined);
+    presses++;
+    await new Promise((wait) => setTimeout(wait, 30));
+  }
+  return presses;
+}
+
+/**
+ * Start-up with the largest board stored as the current one, with and
+ * without a pen pressing all through the read (a teacher who starts writing
+ * before the board is shown), rounds interleaved.
+ */
+async function measureStartUps(target: BoardTarget, figures: Figures): Promise<void> {
+  const size = Math.max(...SIZES);
+  await probe(target, `loadBoard(${SEED}, ${size}, ${SAMPLES})`);
+  await probe(target, 'settleBoard()');
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const pressing of [false, true]) {
+      let ready = false;
+      const presses = pressing ? keepPressing(target, () => ready) : Promise.resolve(0);
+      await target.reload();
+      const start = await probe<StartUp>(target, 'startUp()');
+      ready = true;
+      await presses;
+      // Presses after the board was shown wrote dots: gone and saved, so the next start reads the same board.
+      if (pressing) await probe(target, `trimTo(${size})`);
+      const label = pressing ? 'start-up with a pen pressing every 30 ms' : 'start-up';
+      record(figures, `${label}: interactive (ms after the page started)`, size, start.interactiveMs);
+      record(figures, `${label}: visible part painted (ms)`, size, start.visibleMs);
+      record(figures, `${label}: longest task (ms)`, size, start.longestTask);
+    }
+  }
+}
+
 async function profileLargest(target: BoardTarget): Promise<void> {
   const size = Math.max(...SIZES);
   await probe(target, `loadBoard(${SEED}, ${size}, ${SAMPLES})`);
@@ -153,6 +196,7 @@ async function main(): Promise<void> {
           await measureRound(target, size, round, figures);
         }
       }
+      await measureStartUps(target, figures);
       if (PROFILE) await profileLargest(target);
     });
     print(place.title, figures);

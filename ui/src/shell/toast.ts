@@ -7,8 +7,13 @@ export class Toast {
   constructor(private readonly element: HTMLElement) {}
 
   show(text: string): void {
-    this.element.textContent = text;
-    this.element.hidden = false;
+    // The same message again (a pen pressing while the board loads) only
+    // stays longer: rewriting it would lay out the page and repeat it to
+    // screen readers at every press.
+    if (this.element.hidden || this.element.textContent !== text) {
+      this.element.textContent = text;
+      this.element.hidden = false;
+    }
     clearTimeout(this.timer);
     this.timer = window.setTimeout(() => {
       this.timer = 0;
