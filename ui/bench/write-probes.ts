@@ -42,9 +42,3 @@ export async function settleBoard(): Promise<void> {
   document.getElementById('canvasScroll')!.scrollTop = 0;
   await new Promise((done) => setTimeout(done, 400));
 }
-
-/** The JS heap in use (bytes), after a collection when the page may ask for one. */
-export function heapUsed(): number {
-  (window as unknown as { gc?: () => void }).gc?.();
-  return (performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? NaN;
-}

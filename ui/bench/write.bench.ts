@@ -157,6 +157,7 @@ async function profileLargest(target: BoardTarget): Promise<void> {
   await probe(target, `loadBoard(${SEED}, ${size}, ${SAMPLES})`);
   await probe(target, 'settleBoard()');
   let round = 0;
+  let points: PenPoint[] = [];
   const send = (method: string, params?: object) => target.send(method, params);
   await printProfile(send, `writing a stroke on ${size} strokes`, {
     prepare: async () => (points = await probe<PenPoint[]>(target, `penStroke(${SEED + ++round}, ${SAMPLES})`)),
@@ -164,8 +165,6 @@ async function profileLargest(target: BoardTarget): Promise<void> {
   }, 3);
   await printProfile(send, `${ZOOM_STEPS} zoom steps on ${size} strokes`, { run: () => zoomSteps(target) }, 3);
 }
-let points: PenPoint[] = [];
-
 function print(title: string, figures: Figures): void {
   const sizes = SIZES.filter((size) => [...figures.values()].some((bySize) => bySize.has(size)));
   console.log(`\n${title}: medians of ${ROUNDS} rounds, and the ratio to the empty board`);
